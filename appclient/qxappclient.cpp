@@ -1,0 +1,348 @@
+#include "appclient/qxappclient.h"
+
+#include <strings.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kMaxName = QXApplication::kNameCapacity - 1;
+constexpr std::size_t kMaxNumber = QXApplication::kNumberCapacity - 1;
+
+// Attached to the two name-too-long events: the capacity that was exceeded.
+constexpr int kNameCapacityArgument = static_cast<int>(QXApplication::kNameCapacity);
+
+// Copies a text of known length into a fixed field and terminates it. The
+// text may lie in the field itself: then it is moved, never memcpy'd.
+void storeText(char* field, char const* text, std::size_t length) {
+  if (field != text) std::memmove(field, text, length);
+  field[length] = '\0';
+}
+
+// Copies a whole NUL-terminated field of one record into another.
+void copyText(char* field, char const* text) { std::memcpy(field, text, std::strlen(text) + 1); }
+
+bool sameName(char const* left, char const* right) { return strcasecmp(left, right) == 0; }
+
+// Two client names match when both are missing, or both are there and equal
+// without regard to letter case.
+bool sameClient(char const* left, char const* right) {
+  if (left == nullptr || right == nullptr) return left == right;
+  return sameName(left, right);
+}
+
+// Reads a decimal number the way atoi does (white space, an optional sign,
+// digits up to the first non-digit), but saturates outside the int range
+// instead of overflowing.
+int toInt(char const* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool const negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  constexpr long long kPastMax = static_cast<long long>(INT_MAX) + 1;
+  long long magnitude = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    magnitude = magnitude * 10 + (*text - '0');
+    if (magnitude > kPastMax) magnitude = kPastMax;
+  }
+  if (negative) return static_cast<int>(-magnitude);  // -kPastMax is INT_MIN
+  return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
+}
+
+// Reads the vorlen id (wantRest false) or the application number (wantRest
+// true) from a number string. Works on a copy local to the call, since
+// strtok_r writes into the text it splits.
+int readNumberPart(char const* numberString, bool wantRest) {
+  char copy[QXApplication::kNumberCapacity];
+  std::memcpy(copy, numberString, std::strlen(numberString) + 1);
+  char* save = nullptr;
+  char const* part = strtok_r(copy, ":", &save);
+  if (part != nullptr && wantRest) part = strtok_r(nullptr, "", &save);
+  return part == nullptr ? 0 : toInt(part);
+}
+
+}  // namespace
+
+QXApplication::QXApplication() {
+  scopeName_[0] = '\0';
+  clientName_ = nullptr;
+  appType_ = QXAppType{};
+  instanceName_[0] = '\0';
+  subclientName_[0] = '\0';
+  backupSetName_[0] = '\0';
+  clientId_ = 0;
+  instanceId_ = 0;
+  backupSetId_ = 0;
+  subclientId_ = 0;
+  numberString_[0] = '\0';
+  hasNames_ = false;
+  hasNumber_ = false;
+}
+
+QXApplication::QXApplication(QXApplication const& other) : EvEvent() {
+  copyText(scopeName_, other.scopeName_);
+  clientName_ = nullptr;
+  copyClientName(other);
+  appType_ = other.appType_;
+  copyText(instanceName_, other.instanceName_);
+  copyText(subclientName_, other.subclientName_);
+  copyText(backupSetName_, other.backupSetName_);
+  clientId_ = other.clientId_;
+  instanceId_ = other.instanceId_;
+  subclientId_ = other.subclientId_;
+  backupSetId_ = other.backupSetId_;
+  copyText(numberString_, other.numberString_);
+  hasNames_ = other.hasNames_;
+  hasNumber_ = other.hasNumber_;
+  // The destructor does not run for a construction cut short, so the
+  // client-name buffer made above is released here before the throw goes on.
+  try {
+    shortClient_ = other.shortClient_;
+    appTypeName_ = other.appTypeName_;
+  } catch (...) {
+    delete[] clientName_;
+    throw;
+  }
+}
+
+QXApplication& QXApplication::operator=(QXApplication const& other) {
+  if (&other == this) return *this;
+  copyText(scopeName_, other.scopeName_);
+  delete[] clientName_;
+  clientName_ = nullptr;
+  copyClientName(other);
+  shortClient_ = other.shortClient_;
+  appTypeName_ = other.appTypeName_;
+  appType_ = other.appType_;
+  copyText(instanceName_, other.instanceName_);
+  copyText(subclientName_, other.subclientName_);
+  copyText(backupSetName_, other.backupSetName_);
+  hasNames_ = other.hasNames_;
+  clientId_ = other.clientId_;
+  instanceId_ = other.instanceId_;
+  subclientId_ = other.subclientId_;
+  backupSetId_ = other.backupSetId_;
+  copyText(numberString_, other.numberString_);
+  hasNumber_ = other.hasNumber_;
+  return *this;
+}
+
+QXApplication::~QXApplication() { delete[] clientName_; }
+
+int QXApplication::fail(int code) {
+  CriticalEvent(code, 0, 0);
+  return 0;
+}
+
+int QXApplication::fail(int code, int argument) {
+  *this << argument;
+  return fail(code);
+}
+
+void QXApplication::copyClientName(QXApplication const& source) {
+  if (source.clientName_ == nullptr) {
+    clientName_ = nullptr;
+    return;
+  }
+  std::size_t const size = std::strlen(source.clientName_) + 1;
+  clientName_ = new (std::nothrow) char[size];
+  if (clientName_ == nullptr) {
+    fail(kQXEventNoMemory);
+    return;
+  }
+  std::memcpy(clientName_, source.clientName_, size);
+}
+
+// A name measured before the stores began may since have been overwritten,
+// when it points into a field of this record that an earlier store wrote:
+// such a name is measured again as it stands now.
+std::size_t QXApplication::lengthNow(char const* text, std::size_t measured) const {
+  char const* const begin = static_cast<char const*>(static_cast<void const*>(this));
+  std::less<char const*> const before;
+  bool const inside = !before(text, begin) && before(text, begin + sizeof *this);
+  return inside ? strnlen(text, kMaxName) : measured;
+}
+
+int QXApplication::init(char const* scope, char const* client, QXAppType appType,
+                        char const* subclient, char const* backupSet) {
+  if (initNames(false, scope, client, appType, nullptr, subclient, backupSet) == 0) return 0;
+  shortClient_.clear();
+  appTypeName_.clear();
+  return 1;
+}
+
+int QXApplication::init(char const* scope, char const* client, QXAppType appType,
+                        char const* instance, char const* subclient, char const* backupSet) {
+  return initNames(true, scope, client, appType, instance, subclient, backupSet);
+}
+
+// Both named inits: every test before any store, then the stores. The
+// five-argument form (withInstance false) neither tests nor stores an
+// instance name.
+int QXApplication::initNames(bool withInstance, char const* scope, char const* client,
+                             QXAppType appType, char const* instance, char const* subclient,
+                             char const* backupSet) {
+  if (scope == nullptr) return fail(kQXEventScopeNameNull);
+  if (client == nullptr) return fail(kQXEventClientNameNull);
+  if (subclient == nullptr) return fail(kQXEventSubclientNameNull);
+  if (withInstance && instance == nullptr) return fail(kQXEventInstanceNameNull);
+  if (backupSet == nullptr) return fail(kQXEventBackupSetNameNull);
+  std::size_t const subclientLength = strnlen(subclient, kNameCapacity);
+  if (subclientLength > kMaxName) return fail(kQXEventSubclientNameTooLong, kNameCapacityArgument);
+  std::size_t const backupSetLength = strnlen(backupSet, kNameCapacity);
+  if (backupSetLength > kMaxName) return fail(kQXEventBackupSetNameTooLong, kNameCapacityArgument);
+  // No event is assigned to an over-long scope or instance name: refuse it
+  // quietly rather than write past the field.
+  std::size_t const scopeLength = strnlen(scope, kNameCapacity);
+  if (scopeLength > kMaxName) return 0;
+  std::size_t const instanceLength = withInstance ? strnlen(instance, kNameCapacity) : 0;
+  if (instanceLength > kMaxName) return 0;
+
+  storeText(scopeName_, scope, scopeLength);
+
+  std::size_t const clientSize = std::strlen(client) + 1;
+  char* const buffer = new (std::nothrow) char[clientSize];
+  if (buffer == nullptr) {
+    delete[] clientName_;
+    clientName_ = nullptr;
+    return fail(kQXEventNoMemory);
+  }
+  std::memcpy(buffer, client, clientSize);
+  // The old buffer outlives the stores below: a name may point into it.
+  char* const released = clientName_;
+  clientName_ = buffer;
+
+  appType_ = appType;
+  if (withInstance) storeText(instanceName_, instance, lengthNow(instance, instanceLength));
+  storeText(subclientName_, subclient, lengthNow(subclient, subclientLength));
+  storeText(backupSetName_, backupSet, lengthNow(backupSet, backupSetLength));
+  delete[] released;
+  hasNames_ = true;
+  return 1;
+}
+
+int QXApplication::init(char const* numberString) {
+  if (numberString == nullptr) return 0;
+  std::size_t const length = strnlen(numberString, kNumberCapacity);
+  if (length > kMaxNumber) return fail(kQXEventNumberStringTooLong);
+  storeText(numberString_, numberString, length);
+  hasNumber_ = true;
+  shortClient_.clear();
+  appTypeName_.clear();
+  return 1;
+}
+
+void QXApplication::setNumberString(char const* numberString) {
+  if (numberString == nullptr) return;
+  std::size_t const length = strnlen(numberString, kNumberCapacity);
+  if (length > kMaxNumber) return;
+  storeText(numberString_, numberString, length);
+  hasNumber_ = true;
+}
+
+char const* QXApplication::getAppNumberString() const {
+  return hasNumber_ ? numberString_ : nullptr;
+}
+
+int QXApplication::getVorlenID() const {
+  return hasNumber_ ? readNumberPart(numberString_, false) : 0;
+}
+
+int QXApplication::getAppNumber() const {
+  return hasNumber_ ? readNumberPart(numberString_, true) : 0;
+}
+
+// Stores the new buffer in the field before testing it, so that a buffer not
+// obtained leaves the field null.
+bool QXApplication::placeText(char*& field, char const* text, std::size_t length) {
+  field = new (std::nothrow) char[length + 1];
+  if (field == nullptr) {
+    fail(kQXEventNoMemory);
+    return false;
+  }
+  std::memcpy(field, text, length + 1);
+  return true;
+}
+
+int QXApplication::constructSessionMsg(NWApplication& msg) {
+  if (hasNames_) {
+    if (!placeText(msg.scopeName, scopeName_, std::strlen(scopeName_))) return 0;
+    char const* client = shortClient_.data();
+    std::size_t clientLength = shortClient_.size();
+    if (clientLength == 0) {
+      // A client-name buffer that was never obtained is sent as an empty name.
+      client = clientName_ != nullptr ? clientName_ : "";
+      clientLength = std::strlen(client);
+    }
+    if (!placeText(msg.clientName, client, clientLength)) return 0;
+    msg.appType = static_cast<int>(appType_);
+    if (!placeText(msg.instanceName, instanceName_, std::strlen(instanceName_))) return 0;
+    if (!placeText(msg.subclientName, subclientName_, std::strlen(subclientName_))) return 0;
+    if (!placeText(msg.backupSetName, backupSetName_, std::strlen(backupSetName_))) return 0;
+  }
+  if (hasNumber_ && !placeText(msg.numberString, numberString_, std::strlen(numberString_))) {
+    return 0;
+  }
+  msg.hasNames = hasNames_ ? 1 : 0;
+  msg.hasNumber = hasNumber_ ? 1 : 0;
+  return 1;
+}
+
+int QXApplication::compare(QXApplication const& other) {
+  if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
+  if (!hasNames_) return 0;
+  bool const same = sameName(scopeName_, other.scopeName_) &&
+                    sameClient(clientName_, other.clientName_) && appType_ == other.appType_ &&
+                    sameName(subclientName_, other.subclientName_) &&
+                    sameName(instanceName_, other.instanceName_) &&
+                    sameName(backupSetName_, other.backupSetName_);
+  return same ? 1 : 0;
+}
+
+char const* QXApplication::getClient() const { return clientName_; }
+char const* QXApplication::getInstance() const { return instanceName_; }
+char const* QXApplication::getSubclient() const { return subclientName_; }
+char const* QXApplication::getBackupSet() const { return backupSetName_; }
+char const* QXApplication::getShortClient() const { return shortClient_.c_str(); }
+char const* QXApplication::getAppTypeName() const { return appTypeName_.c_str(); }
+QXAppType QXApplication::getAppType() const { return appType_; }
+
+void QXApplication::setShortClient(char const* shortClient) {
+  if (shortClient != nullptr) shortClient_ = shortClient;
+}
+
+void QXApplication::setAppTypeName(char const* appTypeName) {
+  if (appTypeName != nullptr) appTypeName_ = appTypeName;
+}
+
+void QXApplication::setNumerics(int clientId, int subclientId, int backupSetId) {
+  clientId_ = clientId;
+  subclientId_ = subclientId;
+  backupSetId_ = backupSetId;
+}
+
+void QXApplication::setNumerics(int clientId, int instanceId, int subclientId, int backupSetId) {
+  clientId_ = clientId;
+  instanceId_ = instanceId;
+  subclientId_ = subclientId;
+  backupSetId_ = backupSetId;
+}
+
+void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) {
+  if (clientId != nullptr) *clientId = clientId_;
+  if (subclientId != nullptr) *subclientId = subclientId_;
+  if (backupSetId != nullptr) *backupSetId = backupSetId_;
+}
+
+void QXApplication::getNumerics(int* clientId, int* instanceId, int* subclientId,
+                                int* backupSetId) {
+  getNumerics(clientId, subclientId, backupSetId);
+  if (instanceId != nullptr) *instanceId = instanceId_;
+}
+
+int QXApplication::getClientID() const { return clientId_; }
+int QXApplication::getInstanceID() const { return instanceId_; }
+int QXApplication::getSubclientID() const { return subclientId_; }
+int QXApplication::getBkpSetID() const { return backupSetId_; }

@@ -1,0 +1,129 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+
+namespace qxtest {
+namespace {
+
+// Injector state. The counters are atomic so that a stray allocation on
+// another thread cannot tear them; the size log is only written while a
+// FailNothrowNew lives, from the thread under test.
+std::atomic<bool> nothrowActive{false};
+std::atomic<int> nothrowCalls{0};
+std::atomic<int> nothrowFailAt{0};
+std::mutex sizeLock;
+std::vector<std::size_t>& sizeLog() {
+  static std::vector<std::size_t> log;
+  return log;
+}
+
+std::atomic<bool> throwingActive{false};
+std::atomic<int> throwingCalls{0};
+std::atomic<int> throwingAt{0};
+
+void recordEvent(EvReport const& report, void* context) {
+  static_cast<std::vector<EvReport>*>(context)->push_back(report);
+}
+
+}  // namespace
+
+void EventTest::SetUp() { EvEvent::setHandler(&recordEvent, &events_); }
+
+void EventTest::TearDown() { EvEvent::setHandler(nullptr, nullptr); }
+
+std::vector<int> EventTest::codes() const {
+  std::vector<int> result;
+  for (EvReport const& report : events_) result.push_back(report.code);
+  return result;
+}
+
+::testing::AssertionResult raisedExactly(std::vector<EvReport> const& events, EvEvent const* source,
+                                         std::vector<int> const& codes) {
+  std::vector<int> seen;
+  for (EvReport const& report : events) seen.push_back(report.code);
+  if (seen != codes) {
+    auto failure = ::testing::AssertionFailure() << "raised";
+    for (int code : seen) failure << " 0x" << std::hex << code;
+    failure << " (expected";
+    for (int code : codes) failure << " 0x" << std::hex << code;
+    return failure << ")";
+  }
+  for (EvReport const& report : events) {
+    if (report.source != source) {
+      return ::testing::AssertionFailure()
+             << "0x" << std::hex << report.code << " raised on another object";
+    }
+    if (report.detail != 0 || report.flags != 0) {
+      return ::testing::AssertionFailure()
+             << "0x" << std::hex << report.code << " raised with detail " << std::dec
+             << report.detail << " and flags " << report.flags;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+FailNothrowNew::FailNothrowNew(int failAt) {
+  {
+    std::lock_guard<std::mutex> guard(sizeLock);
+    sizeLog().clear();
+  }
+  nothrowCalls = 0;
+  nothrowFailAt = failAt;
+  nothrowActive = true;
+}
+
+FailNothrowNew::~FailNothrowNew() { nothrowActive = false; }
+
+int FailNothrowNew::calls() const { return nothrowCalls; }
+
+std::vector<std::size_t> FailNothrowNew::sizes() const {
+  std::lock_guard<std::mutex> guard(sizeLock);
+  return sizeLog();
+}
+
+ThrowingNew::ThrowingNew(int throwAt) {
+  throwingCalls = 0;
+  throwingAt = throwAt;
+  throwingActive = true;
+}
+
+ThrowingNew::~ThrowingNew() { throwingActive = false; }
+
+int ThrowingNew::calls() const { return throwingCalls; }
+
+}  // namespace qxtest
+
+// The replacements. Each forwards to the ordinary allocator of the same form,
+// so that every buffer is released by the matching delete.
+void* operator new[](std::size_t size, std::nothrow_t const&) noexcept {
+  using namespace qxtest;
+  if (nothrowActive) {
+    int const call = ++nothrowCalls;
+    {
+      std::lock_guard<std::mutex> guard(sizeLock);
+      sizeLog().push_back(size);
+    }
+    if (call == nothrowFailAt) return nullptr;
+  }
+  try {
+    return ::operator new[](size);
+  } catch (std::bad_alloc const&) {
+    return nullptr;
+  }
+}
+
+void operator delete[](void* block, std::nothrow_t const&) noexcept { ::operator delete[](block); }
+
+void* operator new(std::size_t size) {
+  using namespace qxtest;
+  if (throwingActive && ++throwingCalls == throwingAt) throw std::bad_alloc();
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
