@@ -1,3 +1,19 @@
-# Sanitizer and coverage instrumentation for every target of the project,
-# driven by QXAPPCLIENT_SANITIZE and QXAPPCLIENT_COVERAGE. Filled in with the
-# hardening change.
+# Sanitizer and coverage instrumentation for every target of the project.
+# Both are chosen by whoever configures the build, for the whole build, so
+# they are set directory-wide here rather than per target:
+#   QXAPPCLIENT_SANITIZE  e.g. "address;undefined" or "thread"
+#   QXAPPCLIENT_COVERAGE  gcov counters, unoptimised so lines map to code
+if(QXAPPCLIENT_SANITIZE)
+  list(JOIN QXAPPCLIENT_SANITIZE "," qx_sanitizers)
+  set(qx_sanitize_flags
+    -fsanitize=${qx_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${qx_sanitize_flags})
+  add_link_options(${qx_sanitize_flags})
+  unset(qx_sanitizers)
+  unset(qx_sanitize_flags)
+endif()
+
+if(QXAPPCLIENT_COVERAGE)
+  add_compile_options(--coverage -O0)
+  add_link_options(--coverage)
+endif()
