@@ -127,3 +127,12 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+// The nothrow form of the plain new is replaced too, so that every form of the
+// plain new takes its block from malloc: the block it gives is released by the
+// delete above, and a sanitizer sees malloc paired with free, not its own
+// operator new with free.
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* block, std::nothrow_t const&) noexcept { std::free(block); }
