@@ -24,6 +24,12 @@ std::atomic<bool> throwingActive{false};
 std::atomic<int> throwingCalls{0};
 std::atomic<int> throwingAt{0};
 
+// Set while the nothrow new[] below runs. It logs the size and takes its block
+// from the ordinary new[], which without a sanitizer calls the plain operator
+// new: that must then neither count nor throw, so that ThrowingNew counts the
+// same calls in every build.
+thread_local bool insideNothrowArray = false;
+
 void recordEvent(EvReport const& report, void* context) {
   static_cast<std::vector<EvReport>*>(context)->push_back(report);
 }
@@ -100,26 +106,33 @@ int ThrowingNew::calls() const { return throwingCalls; }
 // so that every buffer is released by the matching delete.
 void* operator new[](std::size_t size, std::nothrow_t const&) noexcept {
   using namespace qxtest;
+  insideNothrowArray = true;
+  void* block = nullptr;
+  bool fail = false;
   if (nothrowActive) {
     int const call = ++nothrowCalls;
     {
       std::lock_guard<std::mutex> guard(sizeLock);
       sizeLog().push_back(size);
     }
-    if (call == nothrowFailAt) return nullptr;
+    fail = call == nothrowFailAt;
   }
   try {
-    return ::operator new[](size);
+    if (!fail) block = ::operator new[](size);
   } catch (std::bad_alloc const&) {
-    return nullptr;
+    block = nullptr;
   }
+  insideNothrowArray = false;
+  return block;
 }
 
 void operator delete[](void* block, std::nothrow_t const&) noexcept { ::operator delete[](block); }
 
 void* operator new(std::size_t size) {
   using namespace qxtest;
-  if (throwingActive && ++throwingCalls == throwingAt) throw std::bad_alloc();
+  if (throwingActive && !insideNothrowArray && ++throwingCalls == throwingAt) {
+    throw std::bad_alloc();
+  }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   return block;
