@@ -1,30 +1,78 @@
-# Installs the two libraries, the headers under include/qxappclient/ and the
-# CMake package QxAppClient, so that a consumer writes
+# Installs the two libraries, the headers under include/qxappclient/, the
+# CMake package QxAppClient and the pkg-config file qxappclient.pc, so that a
+# consumer writes
 #   find_package(QxAppClient CONFIG REQUIRED)
 #   target_link_libraries(app PRIVATE QxAppClient::qxappclient)
+# or
+#   c++ app.cpp $(pkg-config --cflags --libs qxappclient)
+#
+# Two install components, which the Debian packages follow:
+#   Runtime      libqxappclient.so.1.0.0, libQxLib.so.1.0.0 and their SONAME links
+#   Development  headers, the libqxappclient.so / libQxLib.so links, CMake and
+#                pkg-config files
+# Every installed file is relocatable: the CMake files find their prefix from
+# their own location and qxappclient.pc from ${pcfiledir}.
 include(CMakePackageConfigHelpers)
 
 set(QX_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/qxappclient)
 set(QX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/QxAppClient)
+set(QX_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
+# The file sets already put this directory on the include path of the
+# installed targets, but only for consumers on CMake 3.23 or newer.
 target_include_directories(QxLib PUBLIC $<INSTALL_INTERFACE:${QX_INCLUDE_DIR}>)
 target_include_directories(qxappclient PUBLIC $<INSTALL_INTERFACE:${QX_INCLUDE_DIR}>)
 
 install(TARGETS QxLib qxappclient
   EXPORT QxAppClientTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  FILE_SET HEADERS DESTINATION ${QX_INCLUDE_DIR})
+    COMPONENT Runtime
+    NAMELINK_COMPONENT Development
+  FILE_SET HEADERS DESTINATION ${QX_INCLUDE_DIR}
+    COMPONENT Development)
 
 install(EXPORT QxAppClientTargets
   NAMESPACE QxAppClient::
-  DESTINATION ${QX_CMAKE_DIR})
+  DESTINATION ${QX_CMAKE_DIR}
+  COMPONENT Development)
+
+# The same package from the build tree: point QxAppClient_DIR (or
+# CMAKE_PREFIX_PATH) at the build directory.
+export(EXPORT QxAppClientTargets
+  NAMESPACE QxAppClient::
+  FILE ${PROJECT_BINARY_DIR}/QxAppClientTargets.cmake)
 
 configure_package_config_file(cmake/QxAppClientConfig.cmake.in
   ${PROJECT_BINARY_DIR}/QxAppClientConfig.cmake
-  INSTALL_DESTINATION ${QX_CMAKE_DIR})
+  INSTALL_DESTINATION ${QX_CMAKE_DIR}
+  NO_SET_AND_CHECK_MACRO)
+# The major version is the SONAME: 1.x consumers accept any 1.y.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/QxAppClientConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES
   ${PROJECT_BINARY_DIR}/QxAppClientConfig.cmake
   ${PROJECT_BINARY_DIR}/QxAppClientConfigVersion.cmake
-  DESTINATION ${QX_CMAKE_DIR})
+  DESTINATION ${QX_CMAKE_DIR}
+  COMPONENT Development)
+
+# qxappclient.pc names its prefix relative to its own directory, so the tree
+# can move. An absolute CMAKE_INSTALL_LIBDIR or INCLUDEDIR cannot move; it is
+# written as given.
+if(IS_ABSOLUTE "${QX_PKGCONFIG_DIR}")
+  set(QX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH QX_PC_UP "/prefix/${QX_PKGCONFIG_DIR}" "/prefix")
+  string(REGEX REPLACE "/$" "" QX_PC_UP "${QX_PC_UP}")
+  set(QX_PC_PREFIX "\${pcfiledir}/${QX_PC_UP}")
+endif()
+foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
+    set(QX_PC_${dir} "${CMAKE_INSTALL_${dir}}")
+  else()
+    set(QX_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+  endif()
+endforeach()
+configure_file(cmake/qxappclient.pc.in ${PROJECT_BINARY_DIR}/qxappclient.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qxappclient.pc
+  DESTINATION ${QX_PKGCONFIG_DIR}
+  COMPONENT Development)
