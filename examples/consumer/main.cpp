@@ -1,0 +1,55 @@
+// A program outside the library: names one application, fills the session
+// message and prints it. CI builds it against an installed tree, once through
+// the CMake package and once through pkg-config, and runs it.
+#include <appclient/qxappclient.h>
+#include <events/evevent.h>
+#include <netmsg/nwapplication.h>
+
+#include <cstdio>
+
+namespace {
+
+// Counts the events raised on any record; a real component would log them.
+void countEvent(EvReport const& report, void* context) {
+  ++*static_cast<int*>(context);
+  std::printf("event 0x%08x\n", static_cast<unsigned>(report.code));
+}
+
+char const* orNone(char const* text) { return text != nullptr ? text : "(none)"; }
+
+void release(NWApplication& msg) {
+  for (char* field : {msg.scopeName, msg.clientName, msg.subclientName, msg.instanceName,
+                      msg.backupSetName, msg.numberString}) {
+    delete[] field;
+  }
+  msg = NWApplication{};
+}
+
+}  // namespace
+
+int main() {
+  int events = 0;
+  EvEvent::setHandler(countEvent, &events);
+
+  QXApplication app;
+  bool ok = app.init("scope", "client01", QXAppType{7}, "instance", "subclient", "backupset") == 1;
+  app.setNumerics(1, 2, 3, 4);
+  ok = ok && app.init("12:345") == 1;
+  // A refused call raises its event through the handler and stores nothing.
+  ok = ok && app.init(nullptr, "client02", QXAppType{7}, "subclient", "backupset") == 0;
+
+  NWApplication msg{};
+  ok = ok && app.constructSessionMsg(msg) == 1;
+  std::printf("client %s, instance %s, subclient %s, backup set %s, type %d\n",
+              orNone(msg.clientName), orNone(msg.instanceName), orNone(msg.subclientName),
+              orNone(msg.backupSetName), msg.appType);
+  std::printf("number %s: vorlen id %d, application number %d, ids %d %d %d %d\n",
+              orNone(msg.numberString), app.getVorlenID(), app.getAppNumber(), app.getClientID(),
+              app.getInstanceID(), app.getSubclientID(), app.getBkpSetID());
+  ok = ok && msg.hasNames == 1 && msg.hasNumber == 1 && app.getVorlenID() == 12 && events == 1;
+  release(msg);
+
+  EvEvent::setHandler(nullptr, nullptr);
+  std::printf("%s\n", ok ? "consumer ok" : "consumer FAILED");
+  return ok ? 0 : 1;
+}
