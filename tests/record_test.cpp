@@ -1,11 +1,98 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "appclient/qxappclient.h"
 #include "test_support.h"
 
 namespace {
 
 using RecordTest = qxtest::EventTest;
+
+// What a record is given: a named identity when names is set, a number
+// string when number is set, and always the ids and the two string members.
+struct Contents {
+  char const* row;
+  bool names;
+  std::string scope, client;
+  int appType;
+  std::string instance, subclient, backupSet;
+  bool number;
+  std::string numberString;
+  int clientId, instanceId, subclientId, backupSetId;
+  std::string shortClient, appTypeName;
+};
+
+// clang-format off
+Contents const kFull{"full", true, "scope", "client", -7, "instance", "subclient", "backupset",
+                     true, "17:4711", -1, 2, INT_MIN, INT_MAX, "short name", "type name"};
+Contents const kOld{"old", true, "old scope", "old client", 5, "old instance", "old subclient",
+                    "old backupset", true, "99:99", 7, 7, 7, 7, "old short", "old type"};
+// clang-format on
+
+void store(QXApplication& record, Contents const& c) {
+  // The number string first: init(char const*) empties the two string members.
+  if (c.number) {
+    ASSERT_EQ(record.init(c.numberString.c_str()), 1);
+  }
+  if (c.names) {
+    ASSERT_EQ(record.init(c.scope.c_str(), c.client.c_str(), static_cast<QXAppType>(c.appType),
+                          c.instance.c_str(), c.subclient.c_str(), c.backupSet.c_str()),
+              1);
+  }
+  record.setNumerics(c.clientId, c.instanceId, c.subclientId, c.backupSetId);
+  record.setShortClient(c.shortClient.c_str());
+  record.setAppTypeName(c.appTypeName.c_str());
+}
+
+// Everything a caller can see of a record except its client name, in this
+// order: scope name (read from the session message, so only while the record
+// has names), instance, subclient, backup set, short client, application type
+// name, number string ("(null)" while there is none), application type, the
+// four ids, then hasNames and hasNumber as the session message reports them.
+using Fields = std::tuple<std::string, std::string, std::string, std::string, std::string,
+                          std::string, std::string, int, int, int, int, int, int, int>;
+
+Fields observe(QXApplication& record) {
+  NWApplication msg{};
+  EXPECT_EQ(record.constructSessionMsg(msg), 1);
+  std::string const scope = msg.scopeName != nullptr ? msg.scopeName : "";
+  for (char* text : {msg.scopeName, msg.clientName, msg.instanceName, msg.subclientName,
+                     msg.backupSetName, msg.numberString}) {
+    delete[] text;
+  }
+  char const* const number = record.getAppNumberString();
+  return Fields{scope,
+                record.getInstance(),
+                record.getSubclient(),
+                record.getBackupSet(),
+                record.getShortClient(),
+                record.getAppTypeName(),
+                number != nullptr ? number : "(null)",
+                static_cast<int>(record.getAppType()),
+                record.getClientID(),
+                record.getInstanceID(),
+                record.getSubclientID(),
+                record.getBkpSetID(),
+                msg.hasNames,
+                msg.hasNumber};
+}
+
+// copy holds the same client name as source, in a buffer of its own.
+void expectOwnClientName(QXApplication const& copy, QXApplication const& source) {
+  if (source.getClient() == nullptr) {
+    EXPECT_EQ(copy.getClient(), nullptr);
+    return;
+  }
+  ASSERT_NE(copy.getClient(), nullptr);
+  EXPECT_NE(copy.getClient(), source.getClient());
+  EXPECT_STREQ(copy.getClient(), source.getClient());
+}
 
 TEST_F(RecordTest, FreshRecordIsEmpty) {
   QXApplication record;
@@ -22,6 +109,208 @@ TEST_F(RecordTest, FreshRecordIsEmpty) {
   EXPECT_EQ(record.getSubclientID(), 0);
   EXPECT_EQ(record.getBkpSetID(), 0);
   EXPECT_TRUE(events_.empty());
+}
+
+// Copy construction and assignment (onto a record holding other names, both
+// identities and another client-name buffer, which assignment must release)
+// carry every field unchanged and raise nothing.
+TEST_F(RecordTest, CopyAndAssignmentCarryEveryField) {
+  std::string const longest(QXApplication::kNameCapacity - 1, 'n');
+  std::string const longText(5000, 't');
+  std::vector<Contents> const rows{
+      kFull,
+      {"empty texts", true, "", "", 0, "", "", "", true, "", 0, 0, 0, 0, "", ""},
+      {"negative", true, "s", "c", -1, "i", "sc", "b", true, "-1:-2", -1, -2, -3, -4, "sh", "t"},
+      {"extremes", true, longest, longText, INT_MIN, longest, longest, longest, true,
+       std::string(QXApplication::kNumberCapacity - 1, '9'), INT_MIN, INT_MAX, INT_MIN, INT_MAX,
+       longText, longText},
+      {"int max type", true, "s", "c", INT_MAX, "i", "sc", "b", false, "", 0, 0, 0, 0, "", ""},
+      {"names only", true, "s", "c", 3, "i", "sc", "b", false, "", 1, 2, 3, 4, "sh", "t"},
+      {"number only, no client name", false, "", "", 0, "", "", "", true, "1:2", 1, 2, 3, 4, "sh",
+       "t"},
+      {"empty record", false, "", "", 0, "", "", "", false, "", 0, 0, 0, 0, "", ""},
+  };
+  for (Contents const& row : rows) {
+    SCOPED_TRACE(row.row);
+    clearEvents();
+    QXApplication source;
+    store(source, row);
+    Fields const expected = observe(source);
+
+    QXApplication copy(source);
+    expectOwnClientName(copy, source);
+    EXPECT_EQ(observe(copy), expected);
+
+    QXApplication target;
+    store(target, kOld);
+    EXPECT_EQ(&(target = source), &target);
+    expectOwnClientName(target, source);
+    EXPECT_EQ(observe(target), expected);
+    EXPECT_TRUE(events_.empty());
+  }
+}
+
+TEST_F(RecordTest, CopiesOutliveTheirSource) {
+  auto source = std::make_unique<QXApplication>();
+  store(*source, kFull);
+  QXApplication copy(*source);
+  QXApplication target;
+  store(target, kOld);
+  target = *source;
+  Fields const expected = observe(*source);
+  source.reset();
+  for (QXApplication* record : {&copy, &target}) {
+    ASSERT_NE(record->getClient(), nullptr);
+    EXPECT_STREQ(record->getClient(), "client");
+    EXPECT_EQ(observe(*record), expected);
+  }
+}
+
+TEST_F(RecordTest, SelfAssignmentChangesNothing) {
+  QXApplication record;
+  store(record, kFull);
+  char const* const client = record.getClient();
+  Fields const before = observe(record);
+  QXApplication const& self = record;
+  EXPECT_EQ(&(record = self), &record);
+  EXPECT_EQ(record.getClient(), client);
+  EXPECT_STREQ(record.getClient(), "client");
+  EXPECT_EQ(observe(record), before);
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(RecordTest, ChainedAssignmentGivesEveryRecordTheLastSource) {
+  QXApplication first;
+  QXApplication second;
+  QXApplication last;
+  store(first, kOld);
+  store(last, kFull);
+  EXPECT_EQ(&(first = second = last), &first);
+  Fields const expected = observe(last);
+  for (QXApplication* record : {&first, &second}) {
+    expectOwnClientName(*record, last);
+    EXPECT_EQ(observe(*record), expected);
+  }
+  EXPECT_NE(first.getClient(), second.getClient());
+  EXPECT_TRUE(events_.empty());
+}
+
+// Arguments pending on a record's EvEvent part stay with that record: a copy
+// starts with none, and assignment neither takes the source's nor drops the
+// target's.
+TEST_F(RecordTest, EventPartIsNeverCopied) {
+  constexpr int kCode = 0x7e570001;
+  QXApplication source;
+  store(source, kFull);
+  source << 1;
+  QXApplication copy(source);
+  QXApplication target;
+  target << 2;
+  target = source;
+
+  struct Expectation {
+    char const* row;
+    QXApplication* record;
+    std::vector<std::vector<unsigned char>> arguments;
+  };
+  for (Expectation const& e :
+       {Expectation{"copy", &copy, {}}, Expectation{"target", &target, {{2, 0, 0, 0}}},
+        Expectation{"source", &source, {{1, 0, 0, 0}}}}) {
+    SCOPED_TRACE(e.row);
+    clearEvents();
+    e.record->CriticalEvent(kCode, 0, 0);
+    ASSERT_TRUE(qxtest::raisedExactly(events_, e.record, {kCode}));
+    std::vector<std::vector<unsigned char>> attached;
+    for (EvArgument const& argument : events_[0].arguments) attached.push_back(argument.bytes);
+    EXPECT_EQ(attached, e.arguments);
+  }
+}
+
+// The target of a copy whose client-name buffer was not obtained: the event
+// raised once on it, no client name, everything else as the source has it.
+void expectCopiedWithoutClientName(std::vector<EvReport> const& events, QXApplication& target,
+                                   QXApplication& source) {
+  EXPECT_TRUE(qxtest::raisedExactly(events, &target, {kQXEventNoMemory}));
+  EXPECT_EQ(target.getClient(), nullptr);
+  EXPECT_EQ(observe(target), observe(source));
+}
+
+TEST_F(RecordTest, CopyWithoutClientBufferGoesOn) {
+  QXApplication source;
+  store(source, kFull);
+  int count = 0;
+  {
+    qxtest::FailNothrowNew probe;
+    QXApplication copy(source);
+    count = probe.calls();
+  }
+  ASSERT_GE(count, 1);
+  for (int failAt = 1; failAt <= count; ++failAt) {
+    SCOPED_TRACE(failAt);
+    clearEvents();
+    std::optional<QXApplication> copy;
+    {
+      qxtest::FailNothrowNew probe(failAt);
+      copy.emplace(source);
+    }
+    expectCopiedWithoutClientName(events_, *copy, source);
+  }
+}
+
+TEST_F(RecordTest, AssignmentWithoutClientBufferGoesOn) {
+  QXApplication source;
+  store(source, kFull);
+  int count = 0;
+  {
+    QXApplication target;
+    store(target, kOld);
+    qxtest::FailNothrowNew probe;
+    target = source;
+    count = probe.calls();
+  }
+  ASSERT_GE(count, 1);
+  for (int failAt = 1; failAt <= count; ++failAt) {
+    SCOPED_TRACE(failAt);
+    QXApplication target;
+    store(target, kOld);
+    clearEvents();
+    {
+      qxtest::FailNothrowNew probe(failAt);
+      EXPECT_EQ(&(target = source), &target);
+    }
+    expectCopiedWithoutClientName(events_, target, source);
+  }
+}
+
+// A record that kept its names when a later named init did not obtain the
+// client-name buffer copies like any other, without a client name and
+// without an event.
+TEST_F(RecordTest, SourceWithNamesButNoClientNameCopiesQuietly) {
+  // Without a number string, so that compare goes by names.
+  Contents namesOnly = kFull;
+  namesOnly.number = false;
+  QXApplication source;
+  store(source, namesOnly);
+  {
+    qxtest::FailNothrowNew probe(1);
+    ASSERT_EQ(source.init("scope", "client", QXAppType{}, "subclient", "backupset"), 0);
+  }
+  ASSERT_EQ(source.getClient(), nullptr);
+  clearEvents();
+
+  QXApplication copy(source);
+  QXApplication target;
+  store(target, kOld);
+  target = source;
+  EXPECT_TRUE(events_.empty());
+  Fields const expected = observe(source);
+  EXPECT_EQ(std::get<12>(expected), 1) << "hasNames";
+  for (QXApplication* record : {&copy, &target}) {
+    EXPECT_EQ(record->getClient(), nullptr);
+    EXPECT_EQ(observe(*record), expected);
+    EXPECT_EQ(record->compare(source), 1);
+    EXPECT_EQ(source.compare(*record), 1);
+  }
 }
 
 }  // namespace
