@@ -1,1 +1,116 @@
-// Filled in by its own change.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "events/evevent.h"
+#include "test_support.h"
+
+namespace {
+
+using EventTest = qxtest::EventTest;
+using Bytes = std::vector<unsigned char>;
+
+// The attached arguments of one report, as raw bytes; every one must be type 5.
+std::vector<Bytes> intArguments(EvReport const& report) {
+  std::vector<Bytes> result;
+  for (EvArgument const& argument : report.arguments) {
+    EXPECT_EQ(argument.type, 5);
+    result.push_back(argument.bytes);
+  }
+  return result;
+}
+
+// operator<< attaches the int in little-endian byte order whatever the host.
+TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
+  struct Row {
+    int value;
+    Bytes bytes;
+  };
+  for (Row const& row : {Row{1024, {0x00, 0x04, 0x00, 0x00}}, Row{0, {0x00, 0x00, 0x00, 0x00}},
+                         Row{-1, {0xff, 0xff, 0xff, 0xff}}, Row{INT_MIN, {0x00, 0x00, 0x00, 0x80}},
+                         Row{0x01020304, {0x04, 0x03, 0x02, 0x01}}}) {
+    SCOPED_TRACE(row.value);
+    clearEvents();
+    EvEvent event;
+    EXPECT_EQ(&(event << row.value), &event);
+    event.CriticalEvent(0x13000092, 0, 0);
+    ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {0x13000092}));
+    EXPECT_EQ(intArguments(events_[0]), std::vector<Bytes>{row.bytes});
+  }
+}
+
+TEST_F(EventTest, ArgumentsKeepTheirOrderAndAreClearedByTheEvent) {
+  EvEvent event;
+  event << 1 << 2 << 3;
+  event.CriticalEvent(1, 0, 0);
+  event.CriticalEvent(2, 0, 0);
+  ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {1, 2}));
+  EXPECT_EQ(intArguments(events_[0]),
+            (std::vector<Bytes>{{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}));
+  EXPECT_TRUE(events_[1].arguments.empty());
+}
+
+TEST_F(EventTest, PendingArgumentsBelongToTheirObject) {
+  EvEvent prepared;
+  EvEvent other;
+  prepared << 7;
+  other.CriticalEvent(1, 0, 0);
+  ASSERT_TRUE(qxtest::raisedExactly(events_, &other, {1}));
+  EXPECT_TRUE(events_[0].arguments.empty());
+}
+
+TEST_F(EventTest, ReportCarriesSourceCodeDetailAndFlags) {
+  EvEvent event;
+  event.CriticalEvent(-0x13000001, -(1LL << 40), -3);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(events_[0].source, &event);
+  EXPECT_EQ(events_[0].code, -0x13000001);
+  EXPECT_EQ(events_[0].detail, -(1LL << 40));
+  EXPECT_EQ(events_[0].flags, -3);
+}
+
+// Only type 5 is kept, and its bytes are taken at the call, not when the
+// event is raised.
+TEST_F(EventTest, AddArgumentKeepsOnlyIntsCopiedAtTheCall) {
+  EvEvent event;
+  int value = 9;
+  for (int type : {0, 4, 6, -5}) event.addArgument(&value, type);
+  event.addArgument(&value, 5);
+  value = 10;
+  event.CriticalEvent(1, 0, 0);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(intArguments(events_[0]), (std::vector<Bytes>{{9, 0, 0, 0}}));
+}
+
+TEST(EventByteOrder, LittleEndianIntGivesLittleEndianBytes) {
+  int const original = 0x01020304;
+  int value = original;
+  littleEndianInt(&value);
+  unsigned char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  EXPECT_EQ(Bytes(bytes, bytes + sizeof bytes), (Bytes{0x04, 0x03, 0x02, 0x01}));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  EXPECT_EQ(value, original) << "a no-op on a little-endian host";
+#endif
+}
+
+// Without a handler an event is one line on standard error naming the code
+// and each argument.
+TEST_F(EventTest, NullHandlerRestoresTheLineOnStandardError) {
+  EvEvent::setHandler(nullptr, nullptr);
+  EvEvent event;
+  event << 1024;
+  testing::internal::CaptureStderr();
+  event.CriticalEvent(0x13000092, 0, 0);
+  std::string const line = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_NE(line.find("0x13000092"), std::string::npos) << line;
+  EXPECT_NE(line.find("1024"), std::string::npos) << line;
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+}
+
+}  // namespace
