@@ -1,1 +1,448 @@
-// Filled in by its own change.
+// Allocation failure at every point of every operation that allocates.
+//
+// Each operation is run with its 1st, 2nd, ... nothrow new[] failing in turn
+// until a run meets no failure; after each failure the test checks the state
+// the record is left in, the one kQXEventNoMemory, and that the record can
+// still be copied, assigned, used and destroyed. The same is done with the
+// plain operator new throwing std::bad_alloc, which the string members use.
+// Leaks show under the sanitizer and valgrind runs of this program.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "appclient/qxappclient.h"
+#include "netmsg/nwapplication.h"
+#include "test_support.h"
+
+namespace {
+
+// Every text is longer than the 15 characters a std::string keeps in place,
+// so that each string member really allocates.
+constexpr char kScope[] = "Scope-Of-The-Protected-App";
+constexpr char kClient[] = "client-name-of-the-first-source";
+constexpr char kInstance[] = "instance-name-of-the-source";
+constexpr char kSubclient[] = "subclient-name-of-the-source";
+constexpr char kBackupSet[] = "backup-set-name-of-the-source";
+constexpr char kNumber[] = "12:345";
+constexpr char kShortClient[] = "short-client-name-of-the-source";
+constexpr char kTypeName[] = "application-type-name-of-source";
+constexpr QXAppType kType{-7};
+
+// Allocation points never exceed this; a loop that reaches it is a fault.
+constexpr int kMaxPoints = 16;
+
+// What a caller can see of a record: every getter, and the scope name and the
+// two flags, which only the session message shows.
+struct View {
+  std::optional<std::string> client;
+  std::string instance, subclient, backupSet, shortClient, appTypeName;
+  std::optional<std::string> number;
+  int appType = 0;
+  std::vector<int> ids;
+  std::optional<std::string> scope;  // sent only when the record has names
+  int sentNames = 0, sentNumber = 0;
+
+  auto tied() const {
+    return std::tie(client, instance, subclient, backupSet, shortClient, appTypeName, number,
+                    appType, ids, scope, sentNames, sentNumber);
+  }
+  bool operator==(View const& other) const { return tied() == other.tied(); }
+};
+
+std::ostream& operator<<(std::ostream& out, std::optional<std::string> const& text) {
+  return text ? out << '"' << *text << '"' : out << "null";
+}
+
+std::ostream& operator<<(std::ostream& out, View const& view) {
+  out << "{client " << view.client << ", instance \"" << view.instance << "\", subclient \""
+      << view.subclient << "\", backup set \"" << view.backupSet << "\", short client \""
+      << view.shortClient << "\", type name \"" << view.appTypeName << "\", number " << view.number
+      << ", type " << view.appType << ", ids";
+  for (int id : view.ids) out << ' ' << id;
+  return out << ", scope " << view.scope << ", sent " << view.sentNames << '/' << view.sentNumber
+             << '}';
+}
+
+std::optional<std::string> textOrNull(char const* text) {
+  return text == nullptr ? std::nullopt : std::optional<std::string>(text);
+}
+
+// Releases every text field of a message that holds a buffer.
+void releaseMessage(NWApplication& msg) {
+  for (char* NWApplication::*field :
+       {&NWApplication::scopeName, &NWApplication::clientName, &NWApplication::subclientName,
+        &NWApplication::instanceName, &NWApplication::backupSetName,
+        &NWApplication::numberString}) {
+    delete[](msg.*field);
+    msg.*field = nullptr;
+  }
+}
+
+View viewOf(QXApplication& record) {
+  View view;
+  view.client = textOrNull(record.getClient());
+  view.instance = record.getInstance();
+  view.subclient = record.getSubclient();
+  view.backupSet = record.getBackupSet();
+  view.shortClient = record.getShortClient();
+  view.appTypeName = record.getAppTypeName();
+  view.number = textOrNull(record.getAppNumberString());
+  view.appType = record.getAppType();
+  view.ids = {record.getClientID(), record.getInstanceID(), record.getSubclientID(),
+              record.getBkpSetID()};
+  NWApplication msg{};
+  EXPECT_EQ(record.constructSessionMsg(msg), 1);
+  view.scope = textOrNull(msg.scopeName);
+  view.sentNames = msg.hasNames;
+  view.sentNumber = msg.hasNumber;
+  releaseMessage(msg);
+  return view;
+}
+
+// The states a record is taken from, each holding a client name.
+struct Source {
+  char const* label;
+  std::function<void(QXApplication&)> make;
+};
+
+void namesFive(QXApplication& record) {
+  ASSERT_EQ(record.init(kScope, kClient, kType, kSubclient, kBackupSet), 1);
+  record.setShortClient(kShortClient);
+  record.setAppTypeName(kTypeName);
+  record.setNumerics(-1, 2, 3, INT_MAX);
+}
+
+void namesSixAndNumber(QXApplication& record) {
+  ASSERT_EQ(record.init(kScope, kClient, kType, kInstance, kSubclient, kBackupSet), 1);
+  record.setNumberString(kNumber);
+  record.setShortClient(kShortClient);
+  record.setAppTypeName(kTypeName);
+  record.setNumerics(INT_MIN, -2, 0, 4);
+}
+
+// A second, different identity, to assign over or to init with.
+void otherNames(QXApplication& record) {
+  ASSERT_EQ(record.init("other-scope", "other-client-name-that-is-long", QXAppType{99},
+                        "other-instance", "other-subclient", "other-backup-set"),
+            1);
+  record.init("7:8");
+}
+
+Source const kSources[] = {
+    {"five-argument names", namesFive},
+    {"six-argument names and a number", namesSixAndNumber},
+};
+
+Source const kTargets[] = {
+    {"fresh", [](QXApplication&) {}},
+    {"other names", otherNames},
+};
+
+class AllocationTest : public qxtest::EventTest {
+ protected:
+  // Calls attempt(1), attempt(2), ... until an attempt meets no failure;
+  // attempt(n) runs the operation with its n-th allocation failing and
+  // returns whether that allocation was reached. Returns the number of
+  // points that failed.
+  template <typename Attempt>
+  static int failEachInTurn(Attempt attempt) {
+    int point = 1;
+    while (point < kMaxPoints && attempt(point)) ++point;
+    EXPECT_LT(point, kMaxPoints) << "the operation never ran without a failure";
+    return point - 1;
+  }
+
+  // Runs operation with the n-th nothrow new[] failing; true when it was reached.
+  static bool withNthBufferFailing(int n, std::function<void()> const& operation) {
+    qxtest::FailNothrowNew probe(n);
+    operation();
+    return probe.calls() >= n;
+  }
+
+  // Runs operation with the n-th plain new throwing. True when it threw,
+  // which must be std::bad_alloc.
+  static bool withNthNewThrowing(int n, std::function<void()> const& operation) {
+    bool threw = false;
+    {
+      qxtest::ThrowingNew thrower(n);
+      try {
+        operation();
+      } catch (std::bad_alloc const&) {
+        threw = true;
+      }
+    }
+    return threw;
+  }
+
+  // A record left by a failure works as any other: a copy of it and an
+  // assignment from it show the same, it takes a new identity and a whole
+  // record, and none of that raises an event.
+  void expectUsable(QXApplication& record, std::string const& row) {
+    clearEvents();
+    View const now = viewOf(record);
+    QXApplication copy(record);
+    EXPECT_EQ(viewOf(copy), now) << row;
+    QXApplication assigned;
+    otherNames(assigned);
+    assigned = record;
+    EXPECT_EQ(viewOf(assigned), now) << row;
+    EXPECT_EQ(record.init("scope", "client-name-after-the-failure", kType, "sub", "set"), 1) << row;
+    EXPECT_STREQ(record.getClient(), "client-name-after-the-failure") << row;
+    QXApplication source;
+    namesSixAndNumber(source);
+    record = source;
+    EXPECT_EQ(viewOf(record), viewOf(source)) << row;
+    EXPECT_TRUE(events_.empty()) << row;
+  }
+};
+
+TEST_F(AllocationTest, CopyWithoutClientBufferCopiesTheRest) {
+  for (Source const& source : kSources) {
+    QXApplication original;
+    source.make(original);
+    View expected = viewOf(original);
+    expected.client.reset();
+
+    int const points = failEachInTurn([&](int n) {
+      clearEvents();
+      std::unique_ptr<QXApplication> copy;
+      if (!withNthBufferFailing(n, [&] { copy = std::make_unique<QXApplication>(original); })) {
+        return false;
+      }
+      EXPECT_TRUE(qxtest::raisedExactly(events_, copy.get(), {kQXEventNoMemory})) << source.label;
+      EXPECT_EQ(viewOf(*copy), expected) << source.label;
+      expectUsable(*copy, source.label);
+      return true;
+    });
+    EXPECT_EQ(points, 1) << source.label;
+  }
+}
+
+TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
+  for (Source const& source : kSources) {
+    for (Source const& target : kTargets) {
+      std::string const row = std::string(source.label) + " over " + target.label;
+      QXApplication original;
+      source.make(original);
+      View expected = viewOf(original);
+      expected.client.reset();
+
+      int const points = failEachInTurn([&](int n) {
+        QXApplication record;
+        target.make(record);
+        clearEvents();
+        if (!withNthBufferFailing(n, [&] { record = original; })) return false;
+        EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
+        EXPECT_EQ(viewOf(record), expected) << row;
+        expectUsable(record, row);
+        return true;
+      });
+      EXPECT_EQ(points, 1) << row;
+    }
+  }
+}
+
+// A named init whose client buffer is not obtained keeps the new scope name,
+// drops the client name and leaves everything else as it was.
+TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
+  struct Init {
+    char const* label;
+    std::function<int(QXApplication&)> run;
+  };
+  Init const inits[] = {
+      {"five-argument init",
+       [](QXApplication& r) { return r.init("new-scope", kClient, kType, "sub", "set"); }},
+      {"six-argument init",
+       [](QXApplication& r) { return r.init("new-scope", kClient, kType, "inst", "sub", "set"); }},
+  };
+  Source const befores[] = {kTargets[0], kSources[0], kSources[1]};
+  for (Init const& init : inits) {
+    for (Source const& before : befores) {
+      std::string const row = std::string(init.label) + " on " + before.label;
+      int const points = failEachInTurn([&](int n) {
+        QXApplication record;
+        before.make(record);
+        View expected = viewOf(record);
+        expected.client.reset();
+        if (expected.scope) expected.scope = "new-scope";
+        clearEvents();
+        int result = -1;
+        if (!withNthBufferFailing(n, [&] { result = init.run(record); })) return false;
+        EXPECT_EQ(result, 0) << row;
+        EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
+        EXPECT_EQ(viewOf(record), expected) << row;
+        expectUsable(record, row);
+        return true;
+      });
+      EXPECT_EQ(points, 1) << row;
+    }
+  }
+}
+
+// constructSessionMsg on each identity state: the fields before the failed
+// buffer hold theirs (one byte longer than the text), the failed one is null,
+// and the later fields and both flags are as the caller left them.
+TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
+  using Field = char* NWApplication::*;
+  struct Fill {
+    Field field;
+    std::string text;
+  };
+  std::vector<Fill> const names = {
+      {&NWApplication::scopeName, kScope},         {&NWApplication::clientName, kClient},
+      {&NWApplication::instanceName, ""},          {&NWApplication::subclientName, kSubclient},
+      {&NWApplication::backupSetName, kBackupSet},
+  };
+  auto withClient = [&](std::string const& client) {
+    std::vector<Fill> fills = names;
+    fills[1].text = client;
+    return fills;
+  };
+  auto plus = [](std::vector<Fill> fills, Fill const& last) {
+    fills.push_back(last);
+    return fills;
+  };
+  Fill const number{&NWApplication::numberString, kNumber};
+  auto nameRecord = [](QXApplication& r) {
+    ASSERT_EQ(r.init(kScope, kClient, kType, kSubclient, kBackupSet), 1);
+  };
+  struct State {
+    char const* label;
+    std::function<void(QXApplication&)> make;
+    std::vector<Fill> fills;  // in the order they are filled
+  };
+  State const states[] = {
+      {"no identity", [](QXApplication&) {}, {}},
+      {"number only", [](QXApplication& r) { r.init(kNumber); }, {number}},
+      {"names only", nameRecord, names},
+      {"names and short client",
+       [&](QXApplication& r) {
+         nameRecord(r);
+         r.setShortClient(kShortClient);
+       },
+       withClient(kShortClient)},
+      {"names without client buffer",
+       [&](QXApplication& r) {
+         nameRecord(r);
+         qxtest::FailNothrowNew failClient(1);
+         r.init(kScope, kClient, kType, kSubclient, kBackupSet);
+       },
+       withClient("")},
+      {"names and number",
+       [&](QXApplication& r) {
+         nameRecord(r);
+         r.setNumberString(kNumber);
+       },
+       plus(names, number)},
+  };
+  static char unwritten[] = "left by the caller";
+  constexpr int kUnwrittenInt = 0x5a5a5a5a;
+
+  for (State const& state : states) {
+    int const points = failEachInTurn([&](int n) {
+      std::string const row = std::string(state.label) + ", buffer " + std::to_string(n);
+      QXApplication record;
+      state.make(record);
+      View const before = viewOf(record);
+      NWApplication msg{unwritten, unwritten, kUnwrittenInt, unwritten,    unwritten,
+                        unwritten, unwritten, kUnwrittenInt, kUnwrittenInt};
+      clearEvents();
+      int result = -1;
+      std::vector<std::size_t> sizes;
+      {
+        qxtest::FailNothrowNew probe(n);
+        result = record.constructSessionMsg(msg);
+        sizes = probe.sizes();
+      }
+      if (static_cast<int>(sizes.size()) < n) {
+        EXPECT_EQ(result, 1) << row;
+        EXPECT_EQ(sizes.size(), state.fills.size()) << row;
+        for (Fill const& fill : state.fills) delete[](msg.*fill.field);
+        return false;
+      }
+      EXPECT_EQ(result, 0) << row;
+      EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
+      for (std::size_t i = 0; i < state.fills.size(); ++i) {
+        char*& field = msg.*state.fills[i].field;
+        std::string const& text = state.fills[i].text;
+        if (i + 1 < static_cast<std::size_t>(n)) {
+          if (field == nullptr || field == unwritten) {
+            ADD_FAILURE() << row << ", field " << i << " holds no buffer of its own";
+            continue;
+          }
+          EXPECT_EQ(field, text) << row << ", field " << i;
+          EXPECT_EQ(sizes[i], text.size() + 1) << row << ", field " << i;
+          delete[] field;
+        } else if (i + 1 == static_cast<std::size_t>(n)) {
+          EXPECT_EQ(field, nullptr) << row << ", field " << i;
+          EXPECT_EQ(sizes[i], text.size() + 1) << row << ", field " << i;
+        } else {
+          EXPECT_EQ(field, unwritten) << row << ", field " << i;
+        }
+      }
+      bool const typeWritten = state.fills.size() >= names.size() && n > 2;
+      EXPECT_EQ(msg.appType, typeWritten ? static_cast<int>(kType) : kUnwrittenInt) << row;
+      EXPECT_EQ(msg.hasNames, kUnwrittenInt) << row;
+      EXPECT_EQ(msg.hasNumber, kUnwrittenInt) << row;
+      EXPECT_EQ(viewOf(record), before) << row;
+      expectUsable(record, row);
+      return true;
+    });
+    EXPECT_EQ(points, static_cast<int>(state.fills.size())) << state.label;
+  }
+}
+
+// std::bad_alloc from a string member reaches the caller. A copy cut short
+// releases the client buffer it had made (the leak checkers see it if not);
+// a target cut short holds no client name or one of its own, and works on.
+TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
+  for (Source const& source : kSources) {
+    QXApplication original;
+    source.make(original);
+
+    int const copyPoints = failEachInTurn(
+        [&](int n) { return withNthNewThrowing(n, [&] { QXApplication copy(original); }); });
+    EXPECT_EQ(copyPoints, 2) << source.label << ": short client and type name";
+
+    for (Source const& target : kTargets) {
+      std::string const row = std::string(source.label) + " over " + target.label;
+      int const assignPoints = failEachInTurn([&](int n) {
+        QXApplication record;
+        target.make(record);
+        if (!withNthNewThrowing(n, [&] { record = original; })) return false;
+        if (record.getClient() != nullptr) {
+          EXPECT_NE(record.getClient(), original.getClient()) << row;
+          EXPECT_STREQ(record.getClient(), original.getClient()) << row;
+        }
+        expectUsable(record, row);
+        return true;
+      });
+      EXPECT_EQ(assignPoints, 2) << row;
+    }
+  }
+
+  using Setter = void (QXApplication::*)(char const*);
+  for (Setter setter : {&QXApplication::setShortClient, &QXApplication::setAppTypeName}) {
+    int const points = failEachInTurn([&](int n) {
+      QXApplication record;
+      namesFive(record);
+      if (!withNthNewThrowing(n, [&] { (record.*setter)("a-name-longer-than-all-before-it"); })) {
+        return false;
+      }
+      expectUsable(record, "setter");
+      return true;
+    });
+    EXPECT_EQ(points, 1);
+  }
+}
+
+}  // namespace
