@@ -1,1 +1,363 @@
-// Filled in by its own change.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appclient/qxappclient.h"
+#include "netmsg/nwapplication.h"
+#include "test_support.h"
+
+namespace {
+
+using MessageTest = qxtest::EventTest;
+
+constexpr unsigned char kSentinel = 0xAB;
+
+// The text fields in the order constructSessionMsg fills them; the appType
+// int goes between clientName and instanceName.
+struct TextField {
+  char const* name;
+  char* NWApplication::*member;
+};
+constexpr TextField kFillOrder[] = {
+    {"scopeName", &NWApplication::scopeName},
+    {"clientName", &NWApplication::clientName},
+    {"instanceName", &NWApplication::instanceName},
+    {"subclientName", &NWApplication::subclientName},
+    {"backupSetName", &NWApplication::backupSetName},
+    {"numberString", &NWApplication::numberString},
+};
+constexpr int kBuffers = sizeof kFillOrder / sizeof kFillOrder[0];
+constexpr int kClientField = 1;
+constexpr int kNumberField = kBuffers - 1;  // the one text that is not a name
+
+bool holdsSentinel(void const* field, std::size_t width) {
+  auto const* bytes = static_cast<unsigned char const*>(field);
+  for (std::size_t i = 0; i < width; ++i) {
+    if (bytes[i] != kSentinel) return false;
+  }
+  return true;
+}
+
+// A message whose every byte, padding included, is the sentinel, so that a
+// field the call did not write can be told from one it did. On destruction
+// it releases every text field that no longer holds the sentinel.
+struct SentinelMessage {
+  SentinelMessage() { std::memset(&msg, kSentinel, sizeof msg); }
+  ~SentinelMessage() {
+    for (TextField const& field : kFillOrder) {
+      if (!untouched(field)) delete[](msg.*field.member);
+    }
+  }
+  SentinelMessage(SentinelMessage const&) = delete;
+  SentinelMessage& operator=(SentinelMessage const&) = delete;
+
+  bool untouched(TextField const& field) const {
+    return holdsSentinel(&(msg.*field.member), sizeof(char*));
+  }
+  bool untouched(int const& field) const { return holdsSentinel(&field, sizeof field); }
+  bool paddingUntouched() const {
+    return holdsSentinel(reinterpret_cast<unsigned char const*>(&msg) + 20, 4);
+  }
+  char const* text(int index) const { return msg.*kFillOrder[index].member; }
+
+  // Field index holds a buffer with this text; checked without following a
+  // sentinel or null pointer.
+  ::testing::AssertionResult holds(int index, char const* expected) const {
+    if (untouched(kFillOrder[index])) {
+      return ::testing::AssertionFailure() << "keeps the caller's value";
+    }
+    if (text(index) == nullptr) return ::testing::AssertionFailure() << "is null";
+    if (std::strcmp(text(index), expected) != 0) {
+      return ::testing::AssertionFailure() << "holds \"" << text(index) << "\"";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  NWApplication msg;
+};
+
+// Everything a caller can read back from a record.
+struct Snapshot {
+  explicit Snapshot(QXApplication const& record)
+      : hasClient(record.getClient() != nullptr),
+        client(hasClient ? record.getClient() : ""),
+        instance(record.getInstance()),
+        subclient(record.getSubclient()),
+        backupSet(record.getBackupSet()),
+        shortClient(record.getShortClient()),
+        appTypeName(record.getAppTypeName()),
+        hasNumber(record.getAppNumberString() != nullptr),
+        number(hasNumber ? record.getAppNumberString() : ""),
+        appType(record.getAppType()),
+        ids{record.getClientID(), record.getInstanceID(), record.getSubclientID(),
+            record.getBkpSetID()} {}
+  bool operator==(Snapshot const& o) const {
+    return hasClient == o.hasClient && client == o.client && instance == o.instance &&
+           subclient == o.subclient && backupSet == o.backupSet && shortClient == o.shortClient &&
+           appTypeName == o.appTypeName && hasNumber == o.hasNumber && number == o.number &&
+           appType == o.appType && std::memcmp(ids, o.ids, sizeof ids) == 0;
+  }
+  bool hasClient;
+  std::string client, instance, subclient, backupSet, shortClient, appTypeName;
+  bool hasNumber;
+  std::string number;
+  QXAppType appType;
+  int ids[4];
+};
+
+// The texts a record with both identities sends, in fill order.
+char const* const kSample[kBuffers] = {"Scope", "client01", "inst", "sub", "bset", "12:345"};
+constexpr QXAppType kSampleType{7};
+
+void storeSample(QXApplication& record, bool names, bool number) {
+  if (names) {
+    ASSERT_EQ(record.init(kSample[0], kSample[1], kSampleType, kSample[2], kSample[3], kSample[4]),
+              1);
+  }
+  if (number) {
+    ASSERT_EQ(record.init(kSample[kNumberField]), 1);
+  }
+  record.setNumerics(1, 2, 3, 4);
+  record.setAppTypeName("database");
+}
+
+TEST_F(MessageTest, WritesTheFieldsOfEachIdentity) {
+  struct Row {
+    char const* state;
+    bool names;
+    bool number;
+  };
+  Row const rows[] = {
+      {"neither", false, false},
+      {"names", true, false},
+      {"number", false, true},
+      {"both", true, true},
+  };
+  for (Row const& row : rows) {
+    QXApplication record;
+    storeSample(record, row.names, row.number);
+    clearEvents();
+    SentinelMessage m;
+    qxtest::FailNothrowNew probe;
+    EXPECT_EQ(record.constructSessionMsg(m.msg), 1) << row.state;
+    int const buffers = (row.names ? kBuffers - 1 : 0) + (row.number ? 1 : 0);
+    EXPECT_EQ(probe.calls(), buffers) << row.state;
+    for (int i = 0; i < kBuffers; ++i) {
+      bool const written = i == kNumberField ? row.number : row.names;
+      if (written) {
+        EXPECT_TRUE(m.holds(i, kSample[i])) << row.state << ": " << kFillOrder[i].name;
+      } else {
+        EXPECT_TRUE(m.untouched(kFillOrder[i])) << row.state << ": " << kFillOrder[i].name;
+      }
+    }
+    if (row.names) {
+      EXPECT_EQ(m.msg.appType, 7) << row.state;
+    } else {
+      EXPECT_TRUE(m.untouched(m.msg.appType)) << row.state;
+    }
+    EXPECT_EQ(m.msg.hasNames, row.names ? 1 : 0) << row.state;
+    EXPECT_EQ(m.msg.hasNumber, row.number ? 1 : 0) << row.state;
+    EXPECT_TRUE(m.paddingUntouched()) << row.state;
+    EXPECT_TRUE(events_.empty()) << row.state;
+  }
+}
+
+// Each buffer is its text plus one byte, whatever the capacity of the field.
+std::string const kLongest(1023, 'n');
+std::string const kLongClient(4000, 'c');
+std::string const kLongestNumber(24, '9');
+
+TEST_F(MessageTest, BuffersAreTextLengthPlusOne) {
+  struct Row {
+    char const* name;
+    void (*fill)(QXApplication&);
+    std::vector<std::size_t> sizes;  // in fill order
+  };
+  Row const rows[] = {
+      {"1023-char names, long client, 24-char number",
+       [](QXApplication& r) {
+         char const* const n = kLongest.c_str();
+         r.init(n, kLongClient.c_str(), QXAppType{}, n, n, n);
+         r.init(kLongestNumber.c_str());
+       },
+       {1024, 4001, 1024, 1024, 1024, 25}},
+      {"empty names and number",
+       [](QXApplication& r) {
+         r.init("", "", QXAppType{}, "", "", "");
+         r.init("");
+       },
+       {1, 1, 1, 1, 1, 1}},
+      {"five-argument init on a fresh record",
+       [](QXApplication& r) { r.init("s", "cl", QXAppType{}, "sub", "bs"); },
+       {2, 3, 1, 4, 3}},
+      {"short client",
+       [](QXApplication& r) {
+         r.init("s", kLongClient.c_str(), QXAppType{}, "i", "sub", "bs");
+         r.setShortClient("abcd");
+       },
+       {2, 5, 2, 4, 3}},
+  };
+  for (Row const& row : rows) {
+    QXApplication record;
+    row.fill(record);
+    SentinelMessage m;
+    qxtest::FailNothrowNew probe;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1) << row.name;
+    EXPECT_EQ(probe.sizes(), row.sizes) << row.name;
+    for (std::size_t i = 0; i < row.sizes.size(); ++i) {
+      int const index = static_cast<int>(i);
+      ASSERT_FALSE(m.untouched(kFillOrder[i]) || m.text(index) == nullptr) << row.name;
+      EXPECT_EQ(std::strlen(m.text(index)) + 1, row.sizes[i])
+          << row.name << ": " << kFillOrder[i].name;
+    }
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
+// A non-empty short client name goes in place of the client name, until an
+// operation that empties it.
+TEST_F(MessageTest, ShortClientReplacesClientNameWhileSet) {
+  struct Step {
+    char const* name;
+    void (*apply)(QXApplication&);
+    char const* sent;
+  };
+  Step const steps[] = {
+      {"six-argument init",
+       [](QXApplication& r) { r.init("s", "client01", QXAppType{}, "i", "u", "b"); }, "client01"},
+      {"setShortClient", [](QXApplication& r) { r.setShortClient("c01"); }, "c01"},
+      {"six-argument init keeps it",
+       [](QXApplication& r) { r.init("s", "client02", QXAppType{}, "i", "u", "b"); }, "c01"},
+      {"five-argument init",
+       [](QXApplication& r) { r.init("s", "client03", QXAppType{}, "u", "b"); }, "client03"},
+      {"setShortClient again", [](QXApplication& r) { r.setShortClient("c03"); }, "c03"},
+      {"init(char const*)", [](QXApplication& r) { r.init("1:2"); }, "client03"},
+      {"setShortClient then setShortClient(\"\")",
+       [](QXApplication& r) {
+         r.setShortClient("c04");
+         r.setShortClient("");
+       },
+       "client03"},
+  };
+  QXApplication record;
+  for (Step const& step : steps) {
+    step.apply(record);
+    SentinelMessage m;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1) << step.name;
+    EXPECT_TRUE(m.holds(kClientField, step.sent)) << step.name;
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
+// Names stored, then a second init whose client-name buffer is not obtained:
+// the record keeps its names with no client name at all.
+TEST_F(MessageTest, MissingClientNameIsSentEmpty) {
+  QXApplication record;
+  ASSERT_EQ(record.init("s", "client01", QXAppType{}, "i", "u", "b"), 1);
+  {
+    qxtest::FailNothrowNew failClient(1);
+    ASSERT_EQ(record.init("s", "client02", QXAppType{}, "i", "u", "b"), 0);
+  }
+  ASSERT_EQ(record.getClient(), nullptr);
+  clearEvents();
+  SentinelMessage m;
+  qxtest::FailNothrowNew probe;
+  EXPECT_EQ(record.constructSessionMsg(m.msg), 1);
+  EXPECT_TRUE(m.holds(kClientField, ""));
+  EXPECT_EQ(probe.sizes(), (std::vector<std::size_t>{2, 1, 2, 2, 2}));
+  EXPECT_EQ(m.msg.hasNames, 1);
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(MessageTest, AppTypeArrivesWithTheSameBits) {
+  for (int value : {INT_MIN, -1, 0, 1, INT_MAX}) {
+    QXApplication record;
+    ASSERT_EQ(record.init("s", "c", static_cast<QXAppType>(value), "u", "b"), 1);
+    SentinelMessage m;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1) << value;
+    EXPECT_EQ(m.msg.appType, value);
+  }
+}
+
+// Each call gives buffers of its own, shared with nothing, that outlive the
+// record.
+TEST_F(MessageTest, BuffersAreFreshAndOutliveTheRecord) {
+  auto record = std::make_unique<QXApplication>();
+  storeSample(*record, true, true);
+  record->setShortClient("c01");
+  SentinelMessage first, second;
+  ASSERT_EQ(record->constructSessionMsg(first.msg), 1);
+  ASSERT_EQ(record->constructSessionMsg(second.msg), 1);
+  char const* const own[] = {record->getClient(),    record->getShortClient(),
+                             record->getInstance(),  record->getSubclient(),
+                             record->getBackupSet(), record->getAppNumberString()};
+  std::vector<char const*> seen;
+  for (SentinelMessage const* m : {&first, &second}) {
+    for (int i = 0; i < kBuffers; ++i) seen.push_back(m->text(i));
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << ", " << j;
+    for (char const* field : own) EXPECT_NE(seen[i], field) << i;
+  }
+  record.reset();
+  char const* const sent[kBuffers] = {"Scope", "c01", "inst", "sub", "bset", "12:345"};
+  for (int i = 0; i < kBuffers; ++i) {
+    EXPECT_TRUE(first.holds(i, sent[i])) << kFillOrder[i].name;
+    EXPECT_TRUE(second.holds(i, sent[i])) << kFillOrder[i].name;
+  }
+}
+
+// The k-th buffer not obtained: the fields before it keep their buffers, it
+// is null, everything after it (flags included) is as the caller left it.
+TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
+  QXApplication record;
+  storeSample(record, true, true);
+  Snapshot const before(record);
+  {
+    SentinelMessage m;
+    qxtest::FailNothrowNew count;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1);
+    ASSERT_EQ(count.calls(), kBuffers);
+  }
+  clearEvents();
+  for (int k = 1; k <= kBuffers; ++k) {
+    SentinelMessage m;
+    int result;
+    {
+      qxtest::FailNothrowNew probe(k);
+      result = record.constructSessionMsg(m.msg);
+      EXPECT_EQ(probe.calls(), k) << "buffer " << k;
+    }
+    EXPECT_EQ(result, 0) << "buffer " << k;
+    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << "buffer " << k;
+    for (int i = 0; i < kBuffers; ++i) {
+      std::string const where = "buffer " + std::to_string(k) + ": " + kFillOrder[i].name;
+      if (i + 1 < k) {
+        EXPECT_TRUE(m.holds(i, kSample[i])) << where;
+      } else if (i + 1 == k) {
+        EXPECT_FALSE(m.untouched(kFillOrder[i])) << where;
+        EXPECT_EQ(m.text(i), nullptr) << where;
+      } else {
+        EXPECT_TRUE(m.untouched(kFillOrder[i])) << where;
+      }
+    }
+    // appType is stored right after the client name, the second buffer.
+    if (k > 2) {
+      EXPECT_EQ(m.msg.appType, 7) << "buffer " << k;
+    } else {
+      EXPECT_TRUE(m.untouched(m.msg.appType)) << "buffer " << k;
+    }
+    EXPECT_TRUE(m.untouched(m.msg.hasNames)) << "buffer " << k;
+    EXPECT_TRUE(m.untouched(m.msg.hasNumber)) << "buffer " << k;
+    EXPECT_TRUE(m.paddingUntouched()) << "buffer " << k;
+    EXPECT_TRUE(Snapshot(record) == before) << "buffer " << k;
+    clearEvents();
+  }
+}
+
+}  // namespace
