@@ -1,0 +1,51 @@
+# Runs qxapp once and checks its exit status and what it wrote:
+#   cmake -DQXAPP=<exe> -DEXIT=<status> [-DSTDOUT=<regex> | -DSTDOUT_FILE=<file>]
+#         [-DSTDERR=<regex>] -P expect.cmake -- <qxapp arguments>
+# STDOUT_FILE must match standard output exactly; a regex is matched against
+# its stream without the final newline. A stream with nothing expected of it
+# must stay empty.
+set(args)
+set(after_separator OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after_separator)
+    list(APPEND args "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after_separator ON)
+  endif()
+endforeach()
+
+execute_process(COMMAND "${QXAPP}" ${args}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+
+set(failures)
+if(NOT status STREQUAL EXIT)
+  list(APPEND failures "exit status ${status}, expected ${EXIT}")
+endif()
+
+function(check_stream stream text regex)
+  string(REGEX REPLACE "\n$" "" line "${text}")
+  if(NOT regex STREQUAL "")
+    if(NOT line MATCHES "${regex}")
+      set(failures ${failures} "${stream} does not match '${regex}'" PARENT_SCOPE)
+    endif()
+  elseif(NOT text STREQUAL "")
+    set(failures ${failures} "${stream} is not empty" PARENT_SCOPE)
+  endif()
+endfunction()
+
+if(DEFINED STDOUT_FILE)
+  file(READ "${STDOUT_FILE}" expected)
+  if(NOT out STREQUAL expected)
+    list(APPEND failures "stdout differs from ${STDOUT_FILE}")
+  endif()
+else()
+  check_stream(stdout "${out}" "${STDOUT}")
+endif()
+check_stream(stderr "${err}" "${STDERR}")
+
+if(failures)
+  list(JOIN failures "\n  " report)
+  list(JOIN args " " command)
+  message(FATAL_ERROR "qxapp ${command}\n  ${report}\n--- stdout\n${out}--- stderr\n${err}")
+endif()

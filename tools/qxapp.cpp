@@ -1,0 +1,249 @@
+// qxapp: shows what a QXApplication record would send, for support engineers.
+//
+//   qxapp message [options]  builds a record the way a caller would and
+//                            prints the session message it fills
+//   qxapp number TEXT        prints the two numbers read from a number string
+//
+// Exit status: 0 done, 1 the library refused the input, 2 bad command line.
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "appclient/qxappclient.h"
+#include "events/evevent.h"
+#include "netmsg/nwapplication.h"
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+char const kUsage[] =
+    "usage: qxapp message [--scope S] [--client C] [--type N] [--instance I]\n"
+    "                     [--subclient S] [--backup-set B] [--number V:N]\n"
+    "                     [--short-client X]\n"
+    "       qxapp number TEXT\n"
+    "       qxapp --help\n"
+    "\n"
+    "message  stores the identity given, as a caller would, and prints the\n"
+    "         session message the record fills, field by field with its offset.\n"
+    "         A name option or --type stores a named identity (six-argument init\n"
+    "         with --instance, else five-argument); a name left out is passed as\n"
+    "         null, for the library to refuse. --number stores a number string,\n"
+    "         --short-client a short client name, which is sent in place of the\n"
+    "         client name.\n"
+    "number   prints the vorlen id and the application number read from TEXT.\n";
+
+char const* meaning(int code) {
+  switch (code) {
+    case kQXEventNoMemory:
+      return "a buffer could not be allocated";
+    case kQXEventClientNameNull:
+      return "client name missing";
+    case kQXEventNumberStringTooLong:
+      return "number string longer than 24 characters";
+    case kQXEventScopeNameNull:
+      return "scope name missing";
+    case kQXEventSubclientNameNull:
+      return "subclient name missing";
+    case kQXEventBackupSetNameNull:
+      return "backup set name missing";
+    case kQXEventInstanceNameNull:
+      return "instance name missing";
+    case kQXEventSubclientNameTooLong:
+      return "subclient name longer than 1023 characters";
+    case kQXEventBackupSetNameTooLong:
+      return "backup set name longer than 1023 characters";
+    default:
+      return "unknown event";
+  }
+}
+
+void recordEvent(EvReport const& report, void* context) {
+  static_cast<std::vector<int>*>(context)->push_back(report.code);
+}
+
+// Reports a call the library refused, by the events it raised; quietly is
+// what the refusal means when it raised none.
+int refused(std::vector<int> const& codes, char const* quietly) {
+  if (codes.empty()) std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
+  for (int code : codes) {
+    std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code), meaning(code));
+  }
+  return kExitRefused;
+}
+
+int badUsage(char const* what, char const* argument) {
+  std::fprintf(stderr, "qxapp: %s%s (see qxapp --help)\n", what, argument);
+  return kExitUsage;
+}
+
+// Accepts exactly a decimal 32-bit integer, negative ones included.
+bool parseType(char const* text, QXAppType* type) {
+  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
+  errno = 0;
+  char* end = nullptr;
+  long const value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  *type = static_cast<QXAppType>(value);
+  return true;
+}
+
+struct MessageOptions {
+  bool named = false;  // some part of a named identity was given
+  char const* scope = nullptr;
+  char const* client = nullptr;
+  QXAppType type{};
+  char const* instance = nullptr;
+  char const* subclient = nullptr;
+  char const* backupSet = nullptr;
+  char const* number = nullptr;
+  char const* shortClient = nullptr;
+};
+
+struct TextOption {
+  char const* flag;
+  char const* MessageOptions::*field;
+  bool named;
+};
+constexpr TextOption kTextOptions[] = {
+    {"--scope", &MessageOptions::scope, true},
+    {"--client", &MessageOptions::client, true},
+    {"--instance", &MessageOptions::instance, true},
+    {"--subclient", &MessageOptions::subclient, true},
+    {"--backup-set", &MessageOptions::backupSet, true},
+    {"--number", &MessageOptions::number, false},
+    {"--short-client", &MessageOptions::shortClient, false},
+};
+
+// Prints a text in quotes, with quotes, backslashes and unprintable bytes
+// escaped, or (null).
+void printText(std::size_t offset, char const* field, char const* text) {
+  std::printf("%3zu %-13s ", offset, field);
+  if (text == nullptr) {
+    std::puts("(null)");
+    return;
+  }
+  std::putchar('"');
+  for (char const* p = text; *p != '\0'; ++p) {
+    unsigned char const c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\') {
+      std::printf("\\%c", c);
+    } else if (std::isprint(c)) {
+      std::putchar(c);
+    } else {
+      std::printf("\\x%02x", c);
+    }
+  }
+  std::puts("\"");
+}
+
+void printInt(std::size_t offset, char const* field, int value) {
+  std::printf("%3zu %-13s %d\n", offset, field, value);
+}
+
+void printMessage(NWApplication const& msg) {
+  printText(offsetof(NWApplication, scopeName), "scopeName", msg.scopeName);
+  printText(offsetof(NWApplication, clientName), "clientName", msg.clientName);
+  printInt(offsetof(NWApplication, appType), "appType", msg.appType);
+  printText(offsetof(NWApplication, subclientName), "subclientName", msg.subclientName);
+  printText(offsetof(NWApplication, instanceName), "instanceName", msg.instanceName);
+  printText(offsetof(NWApplication, backupSetName), "backupSetName", msg.backupSetName);
+  printText(offsetof(NWApplication, numberString), "numberString", msg.numberString);
+  printInt(offsetof(NWApplication, hasNames), "hasNames", msg.hasNames);
+  printInt(offsetof(NWApplication, hasNumber), "hasNumber", msg.hasNumber);
+}
+
+// The holder of a message releases every buffer in it; a field not filled
+// is still null from the preparation.
+void releaseMessage(NWApplication& msg) {
+  for (char** field : {&msg.scopeName, &msg.clientName, &msg.subclientName, &msg.instanceName,
+                       &msg.backupSetName, &msg.numberString}) {
+    delete[] * field;
+    *field = nullptr;
+  }
+}
+
+int runMessage(int argc, char** argv, std::vector<int> const& codes) {
+  MessageOptions options;
+  for (int i = 0; i < argc; ++i) {
+    char const* const flag = argv[i];
+    if (std::strcmp(flag, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    TextOption const* text = nullptr;
+    for (TextOption const& option : kTextOptions) {
+      if (std::strcmp(flag, option.flag) == 0) text = &option;
+    }
+    bool const isType = std::strcmp(flag, "--type") == 0;
+    if (text == nullptr && !isType) {
+      return badUsage(flag[0] == '-' ? "unknown option " : "unexpected argument ", flag);
+    }
+    if (i + 1 == argc) return badUsage("missing value for ", flag);
+    char const* const value = argv[++i];
+    if (isType) {
+      if (!parseType(value, &options.type)) {
+        return badUsage("--type needs a 32-bit integer, not ", value);
+      }
+      options.named = true;
+    } else {
+      options.*text->field = value;
+      options.named = options.named || text->named;
+    }
+  }
+
+  QXApplication record;
+  if (options.named) {
+    int const stored = options.instance != nullptr
+                           ? record.init(options.scope, options.client, options.type,
+                                         options.instance, options.subclient, options.backupSet)
+                           : record.init(options.scope, options.client, options.type,
+                                         options.subclient, options.backupSet);
+    if (stored == 0) return refused(codes, "scope or instance name longer than 1023 characters");
+  }
+  if (options.number != nullptr && record.init(options.number) == 0) {
+    return refused(codes, "number string");
+  }
+  // Both inits above empty the short client name, so it is set last.
+  if (options.shortClient != nullptr) record.setShortClient(options.shortClient);
+
+  NWApplication msg{};
+  int const filled = record.constructSessionMsg(msg);
+  if (filled != 0) printMessage(msg);
+  releaseMessage(msg);
+  return filled != 0 ? 0 : refused(codes, "message not filled");
+}
+
+int runNumber(int argc, char** argv, std::vector<int> const& codes) {
+  if (argc != 1) return badUsage("number takes one TEXT", "");
+  QXApplication record;
+  if (record.init(argv[0]) == 0) return refused(codes, "number string");
+  std::printf("vorlen id          %d\n", record.getVorlenID());
+  std::printf("application number %d\n", record.getAppNumber());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  std::vector<int> codes;
+  EvEvent::setHandler(&recordEvent, &codes);
+  char const* const command = argv[1];
+  if (std::strcmp(command, "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (std::strcmp(command, "message") == 0) return runMessage(argc - 2, argv + 2, codes);
+  if (std::strcmp(command, "number") == 0) return runNumber(argc - 2, argv + 2, codes);
+  return badUsage("unknown command ", command);
+}
