@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# valgrind memcheck over the whole plain test program, leaks counted as errors.
+#   bash .ci/valgrind.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. .ci/lib.sh
+need_packages cmake g++ make libgtest-dev valgrind
+
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+step "build (default preset; nothing to do when .ci/run built it already)"
+cmake --preset default
+cmake --build --preset default
+
+step "valgrind memcheck: every test in one run"
+# nouserintercepts: the test program replaces operator new and the nothrow
+# new[] to inject failures; valgrind must leave those replacements in place.
+valgrind --quiet --tool=memcheck \
+  --soname-synonyms=somalloc=nouserintercepts \
+  --leak-check=full --errors-for-leak-kinds=definite,indirect \
+  --show-leak-kinds=definite,indirect --track-origins=yes \
+  --error-exitcode=1 \
+  build/default/tests/qxappclient_tests --gtest_brief=1
+echo "valgrind: no errors, no leaks"
