@@ -4,8 +4,9 @@
 # the ABI on purpose, and commit abi/ with the change:
 #   bash abi/update.sh          rewrites abi/*.abi
 #   bash abi/update.sh DIR      writes the two files to DIR instead
-# It builds only the libraries, in build/abi (kept, so a rerun is quick), with
-# g++ and RelWithDebInfo: abidw reads the types from the debug information.
+# It builds only the libraries, in build/abi or $QX_ABI_BUILD_DIR (kept, so a
+# rerun is quick), with g++ and RelWithDebInfo: abidw reads the types from the
+# debug information.
 # The headers it is given are the installed ones, so the baselines describe
 # exactly the types of the public headers (the layouts of QXApplication,
 # EvEvent and NWApplication among them) and every exported function. Source
@@ -14,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-abi}")
-build=build/abi
+build=${QX_ABI_BUILD_DIR:-build/abi}
 stage=$build/stage
 
 # The prefix map keeps the checkout's own path out of the debug information.
