@@ -17,8 +17,12 @@ leaked=$(mktemp)
 trap 'rm -f "$patterns" "$symbols" "$leaked"' EXIT
 sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$@" >"$patterns"
 
-# "address type name": keep the name, which may itself hold spaces.
-"$nm" -DC --defined-only "$library" | sed -E 's/^[0-9a-fA-F]* *[A-Za-z] //' >"$symbols"
+# "address type name": keep the name, which may itself hold spaces, without
+# a symbol version (@@NODE). The version nodes themselves are absolute (A)
+# symbols that hold neither code nor data.
+"$nm" -DC --defined-only "$library" |
+  sed -E -e '/^[0-9a-fA-F]* +A /d' -e 's/^[0-9a-fA-F]* *[A-Za-z] //' -e 's/@@?[A-Za-z0-9_.]+$//' \
+    >"$symbols"
 if [ ! -s "$symbols" ]; then
   echo "FAIL: $library exports nothing (is it the library, and built?)" >&2
   exit 1
