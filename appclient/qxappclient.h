@@ -29,6 +29,8 @@
 #else
 #define QXAPPCLIENT_EXPORT
 #endif
+// Keeps a member of an exported class out of the dynamic symbol table.
+#define QXAPPCLIENT_LOCAL __attribute__((visibility("hidden")))
 
 // The application type. Its values belong to the callers: the library
 // stores, compares and forwards any 32-bit value and gives none a meaning.
@@ -143,14 +145,16 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int getBkpSetID() const;
 
  private:
+  // The helpers are not part of the ABI.
   // Raise an event on this record (after attaching argument) and return 0.
-  int fail(int code);
-  int fail(int code, int argument);
-  void copyClientName(QXApplication const& source);
-  bool placeText(char*& field, char const* text, std::size_t length);
-  std::size_t lengthNow(char const* text, std::size_t measured) const;
-  int initNames(bool withInstance, char const* scope, char const* client, QXAppType appType,
-                char const* instance, char const* subclient, char const* backupSet);
+  QXAPPCLIENT_LOCAL int fail(int code);
+  QXAPPCLIENT_LOCAL int fail(int code, int argument);
+  QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
+  QXAPPCLIENT_LOCAL bool placeText(char*& field, char const* text, std::size_t length);
+  QXAPPCLIENT_LOCAL std::size_t lengthNow(char const* text, std::size_t measured) const;
+  QXAPPCLIENT_LOCAL int initNames(bool withInstance, char const* scope, char const* client,
+                                  QXAppType appType, char const* instance, char const* subclient,
+                                  char const* backupSet);
 
   char scopeName_[kNameCapacity];
   char* clientName_;  // new[] buffer owned by the record, or null

@@ -2,3 +2,10 @@
 function(qx_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
+
+# Exports from a shared library only what its version script lists, whatever
+# the compiler emits beside the public interface.
+function(qx_export_map target map)
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()

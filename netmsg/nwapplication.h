@@ -46,6 +46,9 @@ static_assert(offsetof(NWApplication, backupSetName) == 40, "backupSetName at by
 static_assert(offsetof(NWApplication, numberString) == 48, "numberString at byte 48");
 static_assert(offsetof(NWApplication, hasNames) == 56, "hasNames at byte 56");
 static_assert(offsetof(NWApplication, hasNumber) == 60, "hasNumber at byte 60");
+static_assert(sizeof(NWApplication::appType) == 4, "appType is 4 bytes wide");
+static_assert(sizeof(NWApplication::hasNames) == 4, "hasNames is 4 bytes wide");
+static_assert(sizeof(NWApplication::hasNumber) == 4, "hasNumber is 4 bytes wide");
 static_assert(sizeof(NWApplication) == 64, "NWApplication is 64 bytes");
 
 #endif  // QX_NETMSG_NWAPPLICATION_H_
