@@ -1,0 +1,623 @@
+// Fuzzes sequences of operations on three records against a model of each
+// record kept beside it. The input decodes into inits with texts of every
+// length around the limits (null, fresh, or pointers a getter returned),
+// setters, copies, assignments, session messages, compares, fresh records and
+// injected failures of the nothrow new[]. After every step each record's
+// getters must show its model: fixed fields NUL-terminated within their
+// capacity, values as the flags say, and a session message whose every
+// buffer is exactly its text's length plus one. Every event and every
+// allocation of the step must be the expected one.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appclient/qxappclient.h"
+#include "netmsg/nwapplication.h"
+#include "number_model.h"
+
+namespace {
+
+// ---- The nothrow new[] the library takes its buffers from, with failures
+
+constexpr int kLogSize = 16;
+struct Block {
+  void const* at;
+  std::size_t size;
+};
+bool armed = false;  // count, log and fail only while an operation runs
+int calls = 0;
+int failAt = 0;  // the call that returns null; 0: none
+Block blockLog[kLogSize];
+int logged = 0;
+
+std::size_t sizeOf(void const* at) {
+  for (int i = 0; i < logged; ++i) {
+    if (blockLog[i].at == at) return blockLog[i].size;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void* operator new[](std::size_t size, std::nothrow_t const&) noexcept {
+  if (armed && ++calls == failAt) return nullptr;
+  void* block = nullptr;
+  try {
+    block = ::operator new[](size);
+  } catch (std::bad_alloc const&) {
+    return nullptr;
+  }
+  if (armed && logged < kLogSize) blockLog[logged++] = Block{block, size};
+  return block;
+}
+
+void operator delete[](void* block, std::nothrow_t const&) noexcept { ::operator delete[](block); }
+
+namespace {
+
+[[noreturn]] void fault(char const* what, int record) {
+  std::fprintf(stderr, "operations_fuzzer: %s (record %d)\n", what, record);
+  std::abort();
+}
+
+void check(bool ok, char const* what, int record = -1) {
+  if (!ok) fault(what, record);
+}
+
+// ---- Events
+
+struct Event {
+  EvEvent const* source;
+  int code;
+  std::vector<int> arguments;
+};
+std::vector<Event> raised;
+
+void recordEvent(EvReport const& report, void*) {
+  Event event{report.source, report.code, {}};
+  for (EvArgument const& argument : report.arguments) {
+    int value = 0;
+    check(argument.type == 5 && argument.bytes.size() == sizeof value, "argument not an int");
+    std::memcpy(&value, argument.bytes.data(), sizeof value);
+    littleEndianInt(&value);
+    event.arguments.push_back(value);
+  }
+  raised.push_back(event);
+}
+
+// ---- The model of a record
+
+struct Model {
+  std::string scope;
+  std::optional<std::string> client;
+  int appType = 0;
+  std::string instance, subclient, backupSet;
+  std::array<int, 4> ids{};  // client, instance, subclient, backup set
+  std::string number;
+  bool hasNames = false;
+  bool hasNumber = false;
+  std::string shortClient, appTypeName;
+};
+
+// The texts a getter returns; the scope name has none, and only the model
+// gives it.
+enum Field {
+  kClient,
+  kInstance,
+  kSubclient,
+  kBackupSet,
+  kShortClient,
+  kAppTypeName,
+  kNumber,
+  kScope
+};
+constexpr int kFields = kNumber + 1;
+
+char const* getter(QXApplication const& record, int field) {
+  switch (field) {
+    case kClient:
+      return record.getClient();
+    case kInstance:
+      return record.getInstance();
+    case kSubclient:
+      return record.getSubclient();
+    case kBackupSet:
+      return record.getBackupSet();
+    case kShortClient:
+      return record.getShortClient();
+    case kAppTypeName:
+      return record.getAppTypeName();
+    default:
+      return record.getAppNumberString();
+  }
+}
+
+std::string const& modelField(Model const& model, int field) {
+  switch (field) {
+    case kClient:
+      return *model.client;
+    case kInstance:
+      return model.instance;
+    case kSubclient:
+      return model.subclient;
+    case kBackupSet:
+      return model.backupSet;
+    case kShortClient:
+      return model.shortClient;
+    case kAppTypeName:
+      return model.appTypeName;
+    case kNumber:
+      return model.number;
+    default:
+      return model.scope;
+  }
+}
+
+bool sameName(std::string const& left, std::string const& right) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (left.size() != right.size()) return false;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (lower(left[i]) != lower(right[i])) return false;
+  }
+  return true;
+}
+
+int modelCompare(Model const& self, Model const& other) {
+  if (self.hasNumber) return self.number == other.number ? 1 : 0;
+  if (!self.hasNames) return 0;
+  bool const sameClient = self.client && other.client
+                              ? sameName(*self.client, *other.client)
+                              : self.client.has_value() == other.client.has_value();
+  return sameName(self.scope, other.scope) && sameClient && self.appType == other.appType &&
+                 sameName(self.subclient, other.subclient) &&
+                 sameName(self.instance, other.instance) &&
+                 sameName(self.backupSet, other.backupSet)
+             ? 1
+             : 0;
+}
+
+// ---- The records under test
+
+constexpr int kRecords = 3;
+
+class Run {
+ public:
+  Run() {
+    for (auto& record : records_) record = std::make_unique<QXApplication>();
+  }
+
+  void step(FuzzedDataProvider& in);
+  void checkAll();
+
+ private:
+  // A text argument: null, a text of the input's making, or what a getter of
+  // some record returned, which the model reads as that field stands at the
+  // time the library reads it.
+  struct Text {
+    char const* at = nullptr;
+    int record = -1;  // the record it points into, or -1
+    int field = 0;
+    std::string value(Run const& run, int target,
+                      std::optional<std::string> const& oldClient) const {
+      if (record < 0) return at;
+      // The client buffer an init replaces outlives its stores.
+      if (record == target && field == kClient) return *oldClient;
+      return modelField(run.models_[record], field);
+    }
+  };
+
+  Text takeText(FuzzedDataProvider& in);
+  void initNames(FuzzedDataProvider& in, bool withInstance, int target);
+  void initNumber(FuzzedDataProvider& in, bool validating, int target);
+  void setString(FuzzedDataProvider& in, bool shortClient, int target);
+  void checkMessage(int target, int failing);
+  void checkRecord(int index);
+
+  void arm(int expectedCalls) {
+    calls = 0;
+    logged = 0;
+    failAt = pending_;
+    pending_ = 0;
+    expectedCalls_ = expectedCalls;
+    armed = true;
+  }
+  // Whether the allocation that was made to fail lies within the
+  // operation's allocations, as the model counts them.
+  bool failing() const { return failAt != 0 && failAt <= expectedCalls_; }
+  void disarm() {
+    armed = false;
+    check(calls == (failing() ? failAt : expectedCalls_), "unexpected number of buffers");
+  }
+  void expectEvent(int target, int code, std::vector<int> arguments = {}) {
+    expected_.push_back(Event{records_[target].get(), code, std::move(arguments)});
+  }
+  void checkEvents() {
+    check(raised.size() == expected_.size(), "unexpected number of events");
+    for (std::size_t i = 0; i < raised.size(); ++i) {
+      check(raised[i].source == expected_[i].source && raised[i].code == expected_[i].code &&
+                raised[i].arguments == expected_[i].arguments,
+            "unexpected event");
+    }
+    raised.clear();
+    expected_.clear();
+  }
+
+  std::unique_ptr<QXApplication> records_[kRecords];
+  Model models_[kRecords];
+  std::deque<std::string> texts_;  // the step's texts; a deque never moves them
+  std::vector<Event> expected_;
+  int pending_ = 0;  // the allocation the next operation fails, 0: none
+  int expectedCalls_ = 0;
+};
+
+Run::Text Run::takeText(FuzzedDataProvider& in) {
+  static constexpr std::size_t kLengths[] = {0,  1,  15,   16,   23,   24,   25,
+                                             26, 31, 1022, 1023, 1024, 1025, 3000};
+  Text text;
+  switch (in.ConsumeIntegralInRange(0, 8)) {
+    case 0:
+      return text;  // null
+    case 1:
+      text.record = in.ConsumeIntegralInRange(0, kRecords - 1);
+      text.field = in.ConsumeIntegralInRange(0, kFields - 1);
+      text.at = getter(*records_[text.record], text.field);
+      if (text.at == nullptr) text.record = -1;
+      return text;
+    case 2: {  // a text some record holds, its letter case turned: for compare
+      Model const& model = models_[in.ConsumeIntegralInRange(0, kRecords - 1)];
+      int const field = in.ConsumeIntegralInRange(0, static_cast<int>(kScope));
+      if (field == kClient && !model.client) return text;
+      std::string turned = modelField(model, field);
+      for (char& c : turned) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+      }
+      texts_.push_back(turned);
+      text.at = texts_.back().c_str();
+      return text;
+    }
+    default:
+      break;
+  }
+  std::size_t const length = in.ConsumeBool() ? kLengths[in.ConsumeIntegralInRange<std::size_t>(
+                                                    0, sizeof kLengths / sizeof kLengths[0] - 1)]
+                                              : in.ConsumeIntegralInRange<std::size_t>(0, 40);
+  std::string pattern = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(1, 4));
+  if (pattern.empty()) pattern = "a";
+  for (char& c : pattern) {
+    if (c == '\0') c = ':';
+  }
+  std::string value;
+  while (value.size() < length) value += pattern;
+  value.resize(length);
+  texts_.push_back(value);
+  text.at = texts_.back().c_str();
+  return text;
+}
+
+void Run::initNames(FuzzedDataProvider& in, bool withInstance, int target) {
+  Text const scope = takeText(in);
+  Text const client = takeText(in);
+  int const appType = in.ConsumeBool() ? models_[in.ConsumeIntegralInRange(0, kRecords - 1)].appType
+                                       : in.ConsumeIntegral<int>();
+  Text const instance = withInstance ? takeText(in) : Text{};
+  Text const subclient = takeText(in);
+  Text const backupSet = takeText(in);
+  Model& model = models_[target];
+  std::optional<std::string> const oldClient = model.client;
+  auto value = [&](Text const& text) { return text.value(*this, target, oldClient); };
+
+  int expected = 0;
+  int allocations = 0;
+  if (scope.at == nullptr) {
+    expectEvent(target, kQXEventScopeNameNull);
+  } else if (client.at == nullptr) {
+    expectEvent(target, kQXEventClientNameNull);
+  } else if (subclient.at == nullptr) {
+    expectEvent(target, kQXEventSubclientNameNull);
+  } else if (withInstance && instance.at == nullptr) {
+    expectEvent(target, kQXEventInstanceNameNull);
+  } else if (backupSet.at == nullptr) {
+    expectEvent(target, kQXEventBackupSetNameNull);
+  } else if (value(subclient).size() > 1023) {
+    expectEvent(target, kQXEventSubclientNameTooLong, {1024});
+  } else if (value(backupSet).size() > 1023) {
+    expectEvent(target, kQXEventBackupSetNameTooLong, {1024});
+  } else if (value(scope).size() > 1023 || (withInstance && value(instance).size() > 1023)) {
+    // refused without an event
+  } else {
+    allocations = 1;
+  }
+  arm(allocations);
+  if (allocations == 1) {
+    model.scope = value(scope);
+    if (failing()) {
+      model.client.reset();
+      expectEvent(target, kQXEventNoMemory);
+    } else {
+      model.client = value(client);
+      model.appType = appType;
+      if (withInstance) model.instance = value(instance);
+      model.subclient = value(subclient);
+      model.backupSet = value(backupSet);
+      model.hasNames = true;
+      if (!withInstance) model.shortClient = model.appTypeName = "";
+      expected = 1;
+    }
+  }
+  QXApplication& record = *records_[target];
+  int const result = withInstance ? record.init(scope.at, client.at, QXAppType{appType},
+                                                instance.at, subclient.at, backupSet.at)
+                                  : record.init(scope.at, client.at, QXAppType{appType},
+                                                subclient.at, backupSet.at);
+  disarm();
+  check(result == expected, "named init result", target);
+}
+
+void Run::initNumber(FuzzedDataProvider& in, bool validating, int target) {
+  Text const text = takeText(in);
+  Model& model = models_[target];
+  int expected = 0;
+  if (text.at != nullptr) {
+    std::string const value = text.value(*this, target, model.client);
+    if (value.size() <= 24) {
+      model.number = value;
+      model.hasNumber = true;
+      if (validating) model.shortClient = model.appTypeName = "";
+      expected = 1;
+    } else if (validating) {
+      expectEvent(target, kQXEventNumberStringTooLong);
+    }
+  }
+  arm(0);
+  if (validating) {
+    int const result = records_[target]->init(text.at);
+    disarm();
+    check(result == expected, "init(number) result", target);
+  } else {
+    records_[target]->setNumberString(text.at);
+    disarm();
+  }
+}
+
+void Run::setString(FuzzedDataProvider& in, bool shortClient, int target) {
+  Text const text = takeText(in);
+  Model& model = models_[target];
+  if (text.at != nullptr) {
+    (shortClient ? model.shortClient : model.appTypeName) = text.value(*this, target, model.client);
+  }
+  arm(0);
+  if (shortClient) {
+    records_[target]->setShortClient(text.at);
+  } else {
+    records_[target]->setAppTypeName(text.at);
+  }
+  disarm();
+}
+
+// Fills a message made of sentinels, with the failing-th buffer not obtained
+// (0: none), and checks every field against the model.
+void Run::checkMessage(int target, int failing) {
+  static char unwritten[] = "unwritten";
+  constexpr int kUnwritten = 0x5a5a5a5a;
+  Model const& model = models_[target];
+  struct Fill {
+    char* NWApplication::*field;
+    std::string text;
+  };
+  std::vector<Fill> fills;
+  if (model.hasNames) {
+    std::string const client =
+        !model.shortClient.empty() ? model.shortClient : model.client.value_or("");
+    fills = {{&NWApplication::scopeName, model.scope},
+             {&NWApplication::clientName, client},
+             {&NWApplication::instanceName, model.instance},
+             {&NWApplication::subclientName, model.subclient},
+             {&NWApplication::backupSetName, model.backupSet}};
+  }
+  if (model.hasNumber) fills.push_back({&NWApplication::numberString, model.number});
+  NWApplication msg{unwritten, unwritten, kUnwritten, unwritten, unwritten,
+                    unwritten, unwritten, kUnwritten, kUnwritten};
+
+  pending_ = failing;
+  arm(static_cast<int>(fills.size()));
+  int const stopped = this->failing() ? failAt : 0;  // 1-based index of the null field
+  if (stopped != 0) expectEvent(target, kQXEventNoMemory);
+  int const result = records_[target]->constructSessionMsg(msg);
+  disarm();
+  check(result == (stopped == 0 ? 1 : 0), "message result", target);
+
+  int const placed = stopped == 0 ? static_cast<int>(fills.size()) : stopped - 1;
+  for (int i = 0; i < static_cast<int>(fills.size()); ++i) {
+    char* const text = msg.*fills[i].field;
+    if (i < placed) {
+      check(text != nullptr && text != unwritten, "message field not filled", target);
+      check(fills[i].text == text, "message text", target);
+      check(sizeOf(text) == fills[i].text.size() + 1, "message buffer size", target);
+      delete[] text;
+    } else if (i == placed && stopped != 0) {
+      check(text == nullptr, "failed message field not null", target);
+    } else {
+      check(text == unwritten, "message field written after a failure", target);
+    }
+  }
+  for (char* NWApplication::*field :
+       {&NWApplication::scopeName, &NWApplication::clientName, &NWApplication::instanceName,
+        &NWApplication::subclientName, &NWApplication::backupSetName,
+        &NWApplication::numberString}) {
+    bool filled = false;
+    for (Fill const& fill : fills) filled = filled || fill.field == field;
+    check(filled || msg.*field == unwritten, "message field written that should not be", target);
+  }
+  bool const typeWritten = model.hasNames && (stopped == 0 || stopped > 2);
+  check(msg.appType == (typeWritten ? model.appType : kUnwritten), "message appType", target);
+  check(msg.hasNames == (stopped == 0 ? (model.hasNames ? 1 : 0) : kUnwritten), "hasNames", target);
+  check(msg.hasNumber == (stopped == 0 ? (model.hasNumber ? 1 : 0) : kUnwritten), "hasNumber",
+        target);
+}
+
+// A fixed field holds a NUL within its capacity, and the model's text.
+void checkField(char const* text, std::size_t capacity, std::string const& expected,
+                char const* what, int index) {
+  check(text != nullptr, what, index);
+  check(strnlen(text, capacity) < capacity, what, index);
+  check(expected == text, what, index);
+}
+
+void Run::checkRecord(int index) {
+  QXApplication& record = *records_[index];
+  Model const& model = models_[index];
+  checkField(record.getInstance(), QXApplication::kNameCapacity, model.instance, "instance", index);
+  checkField(record.getSubclient(), QXApplication::kNameCapacity, model.subclient, "subclient",
+             index);
+  checkField(record.getBackupSet(), QXApplication::kNameCapacity, model.backupSet, "backup set",
+             index);
+  check(model.client ? record.getClient() != nullptr && *model.client == record.getClient()
+                     : record.getClient() == nullptr,
+        "client", index);
+  check(model.shortClient == record.getShortClient(), "short client", index);
+  check(model.appTypeName == record.getAppTypeName(), "type name", index);
+  check(record.getAppType() == QXAppType{model.appType}, "appType", index);
+
+  // The number string and its readers follow hasNumber; without names the
+  // named fields are empty.
+  if (model.hasNumber) {
+    checkField(record.getAppNumberString(), QXApplication::kNumberCapacity, model.number,
+               "number string", index);
+  } else {
+    check(record.getAppNumberString() == nullptr, "number string without hasNumber", index);
+  }
+  check(record.getVorlenID() == (model.hasNumber ? qxmodel::vorlenID(model.number) : 0),
+        "getVorlenID", index);
+  check(record.getAppNumber() == (model.hasNumber ? qxmodel::appNumber(model.number) : 0),
+        "getAppNumber", index);
+  if (!model.hasNames) {
+    check(record.getClient() == nullptr && record.getInstance()[0] == '\0' &&
+              record.getSubclient()[0] == '\0' && record.getBackupSet()[0] == '\0' &&
+              record.getAppType() == QXAppType{},
+          "names without hasNames", index);
+  }
+
+  std::array<int, 4> four{};
+  record.getNumerics(&four[0], &four[1], &four[2], &four[3]);
+  std::array<int, 3> three{};
+  record.getNumerics(&three[0], &three[1], &three[2]);
+  check(four == model.ids && three == std::array<int, 3>{model.ids[0], model.ids[2], model.ids[3]},
+        "getNumerics", index);
+  check(record.getClientID() == model.ids[0] && record.getInstanceID() == model.ids[1] &&
+            record.getSubclientID() == model.ids[2] && record.getBkpSetID() == model.ids[3],
+        "id getters", index);
+
+  checkMessage(index, 0);
+}
+
+void Run::checkAll() {
+  for (int i = 0; i < kRecords; ++i) checkRecord(i);
+  checkEvents();
+}
+
+void Run::step(FuzzedDataProvider& in) {
+  int const target = in.ConsumeIntegralInRange(0, kRecords - 1);
+  texts_.clear();
+  switch (in.ConsumeIntegralInRange(0, 13)) {
+    case 0:
+      initNames(in, false, target);
+      break;
+    case 1:
+      initNames(in, true, target);
+      break;
+    case 2:
+      initNumber(in, true, target);
+      break;
+    case 3:
+      initNumber(in, false, target);
+      break;
+    case 4:
+      setString(in, true, target);
+      break;
+    case 5:
+      setString(in, false, target);
+      break;
+    case 6: {
+      int const client = in.ConsumeIntegral<int>();
+      int const subclient = in.ConsumeIntegral<int>();
+      int const backupSet = in.ConsumeIntegral<int>();
+      models_[target].ids = {client, models_[target].ids[1], subclient, backupSet};
+      records_[target]->setNumerics(client, subclient, backupSet);
+      break;
+    }
+    case 7: {
+      std::array<int, 4> ids{};
+      for (int& id : ids) id = in.ConsumeIntegral<int>();
+      models_[target].ids = ids;
+      records_[target]->setNumerics(ids[0], ids[1], ids[2], ids[3]);
+      break;
+    }
+    case 8: {  // copy construction, the source possibly the record it replaces
+      int const source = in.ConsumeIntegralInRange(0, kRecords - 1);
+      Model model = models_[source];
+      arm(model.client ? 1 : 0);
+      if (failing()) model.client.reset();
+      auto copy = std::make_unique<QXApplication>(*records_[source]);
+      disarm();
+      records_[target] = std::move(copy);
+      models_[target] = model;
+      if (failing()) expectEvent(target, kQXEventNoMemory);
+      break;
+    }
+    case 9: {  // assignment, self-assignment included
+      int const source = in.ConsumeIntegralInRange(0, kRecords - 1);
+      Model model = models_[source];
+      arm(source != target && model.client ? 1 : 0);
+      if (failing()) {
+        model.client.reset();
+        expectEvent(target, kQXEventNoMemory);
+      }
+      *records_[target] = *records_[source];
+      disarm();
+      models_[target] = model;
+      break;
+    }
+    case 10:
+      checkMessage(target, in.ConsumeIntegralInRange(0, 8));
+      break;
+    case 11: {
+      int const other = in.ConsumeIntegralInRange(0, kRecords - 1);
+      arm(0);
+      int const result = records_[target]->compare(*records_[other]);
+      disarm();
+      check(result == modelCompare(models_[target], models_[other]), "compare", target);
+      break;
+    }
+    case 12:
+      records_[target] = std::make_unique<QXApplication>();
+      models_[target] = Model{};
+      break;
+    default:  // the next operation's pending-th buffer is not obtained
+      pending_ = in.ConsumeIntegralInRange(1, 8);
+      return;
+  }
+  checkAll();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  EvEvent::setHandler(&recordEvent, nullptr);
+  raised.clear();
+  FuzzedDataProvider in(data, size);
+  Run run;
+  for (int steps = 0; steps < 48 && in.remaining_bytes() > 0; ++steps) run.step(in);
+  return 0;
+}
