@@ -13,7 +13,9 @@ if(QXAPPCLIENT_SANITIZE)
   unset(qx_sanitize_flags)
 endif()
 
+# Atomic counters: the concurrency tests run the library on several threads,
+# and plain counters would lose updates and give gcov inconsistent counts.
 if(QXAPPCLIENT_COVERAGE)
-  add_compile_options(--coverage -O0)
+  add_compile_options(--coverage -O0 -fprofile-update=atomic)
   add_link_options(--coverage)
 endif()

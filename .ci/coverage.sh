@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Line and branch coverage of appclient/ and events/ by every test, measured
+# with gcov and reported with gcovr. Branches that the compiler adds for
+# exceptions, and branches it can never take, are left out. Fails below 100%
+# of lines or of branches.
+#   bash .ci/coverage.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. .ci/lib.sh
+need_packages cmake g++ make libgtest-dev gcovr
+
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+step "build with coverage and run every test"
+cmake --preset coverage
+cmake --build --preset coverage
+find build/coverage -name '*.gcda' -delete  # count this run only
+ctest --preset coverage -j "$(nproc)"
+
+step "coverage of appclient/ and events/"
+# Only the two libraries' own objects are read: a test that includes a header
+# with inline code carries a copy of its counters that the linker may leave
+# unused, which would show that code's branches as never taken.
+report=(gcovr --root . --object-directory build/coverage
+  --filter 'appclient/' --filter 'events/'
+  --exclude-throw-branches --exclude-unreachable-branches
+  build/coverage/CMakeFiles)
+"${report[@]}" --txt
+"${report[@]}" --branches --txt --print-summary --fail-under-line 100 --fail-under-branch 100
