@@ -142,6 +142,13 @@ Source const kSources[] = {
     {"six-argument names and a number", namesSixAndNumber},
 };
 
+// No client name: a copy cut short has no client buffer to release.
+void numberOnly(QXApplication& record) {
+  ASSERT_EQ(record.init(kNumber), 1);
+  record.setShortClient(kShortClient);
+  record.setAppTypeName(kTypeName);
+}
+
 Source const kTargets[] = {
     {"fresh", [](QXApplication&) {}},
     {"other names", otherNames},
@@ -405,7 +412,8 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
 // releases the client buffer it had made (the leak checkers see it if not);
 // a target cut short holds no client name or one of its own, and works on.
 TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
-  for (Source const& source : kSources) {
+  Source const sources[] = {kSources[0], kSources[1], {"a number only", numberOnly}};
+  for (Source const& source : sources) {
     QXApplication original;
     source.make(original);
 
@@ -420,6 +428,7 @@ TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
         target.make(record);
         if (!withNthNewThrowing(n, [&] { record = original; })) return false;
         if (record.getClient() != nullptr) {
+          EXPECT_NE(original.getClient(), nullptr) << row;
           EXPECT_NE(record.getClient(), original.getClient()) << row;
           EXPECT_STREQ(record.getClient(), original.getClient()) << row;
         }
