@@ -26,19 +26,21 @@ HandlerSlot& slot() {
 // threads do not interleave.
 void writeToStandardError(EvReport const& report) {
   std::string line;
-  char part[64];
-  std::snprintf(part, sizeof part, "critical event 0x%08x detail=%lld flags=%d",
-                static_cast<unsigned>(report.code), report.detail, report.flags);
+  // Room for the longest part: the head with a 20-character detail and an
+  // 11-character flags value is 71 characters.
+  char part[96];
+  (void)std::snprintf(part, sizeof part, "critical event 0x%08x detail=%lld flags=%d",
+                      static_cast<unsigned>(report.code), report.detail, report.flags);
   line += part;
   for (EvArgument const& argument : report.arguments) {
     int value = 0;
     std::memcpy(&value, argument.bytes.data(), sizeof value);
     littleEndianInt(&value);  // the swap is its own inverse
-    std::snprintf(part, sizeof part, " int=%d", value);
+    (void)std::snprintf(part, sizeof part, " int=%d", value);
     line += part;
   }
   line += '\n';
-  std::fputs(line.c_str(), stderr);
+  (void)std::fputs(line.c_str(), stderr);  // nowhere to report a failed write
 }
 
 }  // namespace
@@ -65,8 +67,8 @@ void EvEvent::CriticalEvent(int code, long long detail, int flags) {
   EvReport report{this, code, detail, flags, std::move(pending_)};
   pending_.clear();  // a moved-from vector is valid but unspecified
 
-  EvHandler handler;
-  void* context;
+  EvHandler handler = nullptr;
+  void* context = nullptr;
   {
     std::lock_guard<std::mutex> guard(slot().lock);
     handler = slot().handler;

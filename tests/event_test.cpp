@@ -113,4 +113,16 @@ TEST_F(EventTest, NullHandlerRestoresTheLineOnStandardError) {
   EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
 }
 
+// The widest values of every field still reach the line whole.
+TEST_F(EventTest, LineOnStandardErrorHoldsTheWidestValues) {
+  EvEvent::setHandler(nullptr, nullptr);
+  EvEvent event;
+  event << INT_MIN;
+  testing::internal::CaptureStderr();
+  event.CriticalEvent(INT_MIN, LLONG_MIN, INT_MIN);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "critical event 0x80000000 detail=-9223372036854775808 flags=-2147483648"
+            " int=-2147483648\n");
+}
+
 }  // namespace
