@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Static analysis of our sources: clang-tidy with the checked-in .clang-tidy,
+# then cppcheck, both over the compile commands of a configured build (no
+# compiling needed). Any finding fails.
+#   bash .ci/lint.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. .ci/lib.sh
+need_packages cmake g++ make clang-tidy cppcheck
+
+step "compile commands (build/lint, configured only)"
+cmake --preset default -B build/lint -DQXAPPCLIENT_BUILD_TESTS=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+
+# Headers (netmsg/ has nothing else) are checked where these include them.
+sources=(appclient/*.cpp events/*.cpp)
+
+step "clang-tidy: ${sources[*]}"
+clang-tidy -p build/lint --quiet "${sources[@]}"
+echo "clang-tidy: no findings"
+
+step "cppcheck"
+# Suppressed, with the reason:
+#   useInitializationList  constructors store the fields in the body, in their documented order
+cppcheck --project=build/lint/compile_commands.json \
+  --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
+  --suppress=useInitializationList
+echo "cppcheck: no findings"
