@@ -190,6 +190,14 @@ class AllocationTest : public qxtest::EventTest {
     return threw;
   }
 
+  // After a buffer of an operation on record was not obtained: the one
+  // event on it, the state it must show, and that it works on.
+  void expectLeftUsable(QXApplication& record, View const& expected, std::string const& row) {
+    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
+    EXPECT_EQ(viewOf(record), expected) << row;
+    expectUsable(record, row);
+  }
+
   // A record left by a failure works as any other: a copy of it and an
   // assignment from it show the same, it takes a new identity and a whole
   // record, and none of that raises an event.
@@ -225,9 +233,7 @@ TEST_F(AllocationTest, CopyWithoutClientBufferCopiesTheRest) {
       if (!withNthBufferFailing(n, [&] { copy = std::make_unique<QXApplication>(original); })) {
         return false;
       }
-      EXPECT_TRUE(qxtest::raisedExactly(events_, copy.get(), {kQXEventNoMemory})) << source.label;
-      EXPECT_EQ(viewOf(*copy), expected) << source.label;
-      expectUsable(*copy, source.label);
+      expectLeftUsable(*copy, expected, source.label);
       return true;
     });
     EXPECT_EQ(points, 1) << source.label;
@@ -248,9 +254,7 @@ TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
         target.make(record);
         clearEvents();
         if (!withNthBufferFailing(n, [&] { record = original; })) return false;
-        EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
-        EXPECT_EQ(viewOf(record), expected) << row;
-        expectUsable(record, row);
+        expectLeftUsable(record, expected, row);
         return true;
       });
       EXPECT_EQ(points, 1) << row;
@@ -285,9 +289,7 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
         int result = -1;
         if (!withNthBufferFailing(n, [&] { result = init.run(record); })) return false;
         EXPECT_EQ(result, 0) << row;
-        EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
-        EXPECT_EQ(viewOf(record), expected) << row;
-        expectUsable(record, row);
+        expectLeftUsable(record, expected, row);
         return true;
       });
       EXPECT_EQ(points, 1) << row;
@@ -377,7 +379,6 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
         return false;
       }
       EXPECT_EQ(result, 0) << row;
-      EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
       for (std::size_t i = 0; i < state.fills.size(); ++i) {
         char*& field = msg.*state.fills[i].field;
         std::string const& text = state.fills[i].text;
@@ -400,8 +401,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
       EXPECT_EQ(msg.appType, typeWritten ? static_cast<int>(kType) : kUnwrittenInt) << row;
       EXPECT_EQ(msg.hasNames, kUnwrittenInt) << row;
       EXPECT_EQ(msg.hasNumber, kUnwrittenInt) << row;
-      EXPECT_EQ(viewOf(record), before) << row;
-      expectUsable(record, row);
+      expectLeftUsable(record, before, row);  // the record itself is unchanged
       return true;
     });
     EXPECT_EQ(points, static_cast<int>(state.fills.size())) << state.label;
