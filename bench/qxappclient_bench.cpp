@@ -246,22 +246,24 @@ void initNumber(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(record.init(number));
 }
 
-template <class Record>
-void vorlenID(benchmark::State& state) {
+// A number reader on a number string of the given length.
+template <class Record, int (Record::*kRead)() const>
+void reader(benchmark::State& state, int expected) {
   alignas(kAlignment) Record record;
   record.init(numberOfLength(state.range(0)));
-  if (!check(state, record.getVorlenID() == 12, "wrong vorlen id")) return;
+  if (!check(state, (record.*kRead)() == expected, "wrong number read")) return;
   Measured const measured(state);
-  for (auto _ : state) benchmark::DoNotOptimize(record.getVorlenID());
+  for (auto _ : state) benchmark::DoNotOptimize((record.*kRead)());
+}
+
+template <class Record>
+void vorlenID(benchmark::State& state) {
+  reader<Record, &Record::getVorlenID>(state, 12);
 }
 
 template <class Record>
 void appNumber(benchmark::State& state) {
-  alignas(kAlignment) Record record;
-  record.init(numberOfLength(state.range(0)));
-  if (!check(state, record.getAppNumber() == 345, "wrong application number")) return;
-  Measured const measured(state);
-  for (auto _ : state) benchmark::DoNotOptimize(record.getAppNumber());
+  reader<Record, &Record::getAppNumber>(state, 345);
 }
 
 // Names alone: compare runs through every field.

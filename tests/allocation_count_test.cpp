@@ -111,14 +111,15 @@ TEST(AllocationCount, EachOperationTakesTheBuffersItNames) {
   // Sources, read only by the rows below.
   QXApplication named;
   storeNames(named, names);
+  auto withStrings = [&](QXApplication& record, std::string const& text) {
+    storeNames(record, names);
+    record.setShortClient(text.c_str());
+    record.setAppTypeName(text.c_str());
+  };
   QXApplication heldStrings;
-  storeNames(heldStrings, names);
-  heldStrings.setShortClient(held.c_str());
-  heldStrings.setAppTypeName(held.c_str());
+  withStrings(heldStrings, held);
   QXApplication storedStrings;
-  storeNames(storedStrings, names);
-  storedStrings.setShortClient(stored.c_str());
-  storedStrings.setAppTypeName(stored.c_str());
+  withStrings(storedStrings, stored);
   QXApplication stringsOnly;  // no client name
   stringsOnly.setShortClient(stored.c_str());
   QXApplication numbered;
