@@ -22,8 +22,13 @@ void storeText(char* field, char const* text, std::size_t length) {
   field[length] = '\0';
 }
 
-// Copies a whole NUL-terminated field of one record into another.
-void copyText(char* field, char const* text) { std::memcpy(field, text, std::strlen(text) + 1); }
+// Copies a field of one record into the same field of another, in one pass
+// up to the NUL: both arrays have the same capacity and the source always
+// holds its NUL within it.
+template <std::size_t kCapacity>
+void copyText(char (&field)[kCapacity], char const (&text)[kCapacity]) {
+  std::strcpy(field, text);
+}
 
 bool sameName(char const* left, char const* right) { return strcasecmp(left, right) == 0; }
 
@@ -54,9 +59,9 @@ int toInt(char const* text) {
 // Reads the vorlen id (wantRest false) or the application number (wantRest
 // true) from a number string. Works on a copy local to the call, since
 // strtok_r writes into the text it splits.
-int readNumberPart(char const* numberString, bool wantRest) {
+int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], bool wantRest) {
   char copy[QXApplication::kNumberCapacity];
-  std::memcpy(copy, numberString, std::strlen(numberString) + 1);
+  copyText(copy, numberString);
   char* save = nullptr;
   char const* part = strtok_r(copy, ":", &save);
   if (part != nullptr && wantRest) part = strtok_r(nullptr, "", &save);
