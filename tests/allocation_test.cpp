@@ -454,4 +454,41 @@ TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
   }
 }
 
+// Two behaviours beside allocation that no other file covers.
+
+// The readers skip the six white-space characters of the C locale before a
+// number, and nothing else: the control characters below the tab are text.
+TEST(NumberReading, OnlyWhiteSpaceIsSkipped) {
+  struct Row {
+    char const* text;
+    int vorlen, number;
+  } const rows[] = {
+      {"\t12:\n34", 12, 34},
+      {"\v\f\r7: 8", 7, 8},
+      {"\x08"
+       "5:6",
+       0, 6},
+      {"\x0e"
+       "5:1",
+       0, 1},
+  };
+  for (Row const& row : rows) {
+    QXApplication record;
+    ASSERT_EQ(record.init(row.text), 1);
+    EXPECT_EQ(record.getVorlenID(), row.vorlen) << testing::PrintToString(row.text);
+    EXPECT_EQ(record.getAppNumber(), row.number) << testing::PrintToString(row.text);
+  }
+}
+
+using EventArgumentTest = qxtest::EventTest;
+
+// An argument without data is not attached: the event carries none.
+TEST_F(EventArgumentTest, NullDataAttachesNothing) {
+  EvEvent event;
+  event.addArgument(nullptr, 5);
+  event.CriticalEvent(0x13000092, 0, 0);
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_TRUE(events_[0].arguments.empty());
+}
+
 }  // namespace
