@@ -23,24 +23,34 @@ HandlerSlot& slot() {
 }
 
 // One line per event, written with a single call so that lines from several
-// threads do not interleave.
+// threads do not interleave. The line is built in a fixed buffer, without
+// allocating, since the event may be the one that reports memory running
+// out. Arguments that do not fit are left out and the line ends in " ...".
 void writeToStandardError(EvReport const& report) {
-  std::string line;
-  // Room for the longest part: the head with a 20-character detail and an
-  // 11-character flags value is 71 characters.
-  char part[96];
-  (void)std::snprintf(part, sizeof part, "critical event 0x%08x detail=%lld flags=%d",
-                      static_cast<unsigned>(report.code), report.detail, report.flags);
-  line += part;
+  constexpr char kCut[] = " ...";
+  char line[256];
+  // Room for the text, leaving space for kCut, the newline and the NUL.
+  std::size_t const room = sizeof line - sizeof kCut - 1;
+  // The head is at most 71 characters: a 20-character detail and an
+  // 11-character flags value.
+  std::size_t length = static_cast<std::size_t>(
+      std::snprintf(line, room, "critical event 0x%08x detail=%lld flags=%d",
+                    static_cast<unsigned>(report.code), report.detail, report.flags));
   for (EvArgument const& argument : report.arguments) {
     int value = 0;
     std::memcpy(&value, argument.bytes.data(), sizeof value);
     littleEndianInt(&value);  // the swap is its own inverse
-    (void)std::snprintf(part, sizeof part, " int=%d", value);
-    line += part;
+    int const written = std::snprintf(line + length, room - length, " int=%d", value);
+    if (written < 0 || static_cast<std::size_t>(written) >= room - length) {
+      std::memcpy(line + length, kCut, sizeof kCut - 1);
+      length += sizeof kCut - 1;
+      break;
+    }
+    length += static_cast<std::size_t>(written);
   }
-  line += '\n';
-  (void)std::fputs(line.c_str(), stderr);  // nowhere to report a failed write
+  line[length] = '\n';
+  line[length + 1] = '\0';
+  (void)std::fputs(line, stderr);  // nowhere to report a failed write
 }
 
 }  // namespace

@@ -125,4 +125,35 @@ TEST_F(EventTest, LineOnStandardErrorHoldsTheWidestValues) {
             " int=-2147483648\n");
 }
 
+// More arguments than a line holds: the line is cut after the last whole
+// argument that fits and says so.
+TEST_F(EventTest, LineOnStandardErrorCutsArgumentsThatDoNotFit) {
+  EvEvent::setHandler(nullptr, nullptr);
+  EvEvent event;
+  for (int i = 0; i < 40; ++i) event << INT_MIN;
+  testing::internal::CaptureStderr();
+  event.CriticalEvent(0x13000001, 0, 0);
+  std::string const line = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(line.rfind("critical event 0x13000001 detail=0 flags=0 int=-2147483648", 0), 0u)
+      << line;
+  EXPECT_LT(line.size(), 256u);
+  EXPECT_EQ(line.substr(line.size() - 21), " int=-2147483648 ...\n") << line;
+}
+
+// An event may report that memory ran out: writing its line allocates
+// nothing, so it cannot throw.
+TEST_F(EventTest, LineOnStandardErrorAllocatesNothing) {
+  EvEvent::setHandler(nullptr, nullptr);
+  EvEvent event;
+  event << 1024;
+  testing::internal::CaptureStderr();
+  {
+    qxtest::ThrowingNew everyNewThrows(1);
+    EXPECT_NO_THROW(event.CriticalEvent(0x13000001, 0, 0));
+    EXPECT_EQ(everyNewThrows.calls(), 0);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("0x13000001 detail=0 flags=0 int=1024"),
+            std::string::npos);
+}
+
 }  // namespace
