@@ -343,8 +343,10 @@ void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetI
 
 void QXApplication::getNumerics(int* clientId, int* instanceId, int* subclientId,
                                 int* backupSetId) {
-  getNumerics(clientId, subclientId, backupSetId);
+  if (clientId != nullptr) *clientId = clientId_;
   if (instanceId != nullptr) *instanceId = instanceId_;
+  if (subclientId != nullptr) *subclientId = subclientId_;
+  if (backupSetId != nullptr) *backupSetId = backupSetId_;
 }
 
 int QXApplication::getClientID() const { return clientId_; }

@@ -68,14 +68,18 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
 
   // Named identity. Null arguments are refused first (scope, client,
   // subclient, [instance,] backup set), then a subclient or backup set name
-  // over 1023 characters; each with its event and nothing stored. A scope or
-  // instance name over 1023 characters is refused with no event and nothing
-  // stored. If the client-name buffer is not obtained the new scope name is
-  // kept, the client name becomes null, kQXEventNoMemory is raised and the
-  // rest stays as it was. Arguments may point into this record. The
-  // five-argument form empties the short client and application type names
-  // and leaves the instance name; the six-argument form keeps the former and
-  // stores the latter. Returns 1 when stored, else 0.
+  // over 1023 characters; each with its event and nothing stored. Then a
+  // scope or instance name over 1023 characters is refused with no event and
+  // nothing stored. If the client-name buffer is not obtained the new scope
+  // name is kept, the client name becomes null, kQXEventNoMemory is raised
+  // and the rest stays as it was. The five-argument form empties the short
+  // client and application type names and leaves the instance name; the
+  // six-argument form keeps the former and stores the latter. Returns 1 when
+  // stored, else 0.
+  // Arguments may point into this record, its client name included: the
+  // names are stored in the order scope, client, [instance,] subclient,
+  // backup set, each read as it stands when it is stored, and the old client
+  // name is released only after the last of them.
   int init(char const* scope, char const* client, QXAppType appType, char const* subclient,
            char const* backupSet);
   int init(char const* scope, char const* client, QXAppType appType, char const* instance,
@@ -87,11 +91,13 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // checked. Empties the short client and application type names. Returns
   // 1 when stored, else 0.
   int init(char const* numberString);
-  // Stores without an event: null, or a text of 25 or more characters,
-  // changes nothing. Keeps the short client and application type names.
+  // Stores without an event: null, or a text of 25 or more characters
+  // (measured no further than the 25th), changes nothing. Keeps the short
+  // client and application type names. Both storing operations accept a
+  // pointer into this record.
   void setNumberString(char const* numberString);
-  // The stored number string, valid while the record lives; null while none
-  // has been stored.
+  // The stored number string, valid while the record lives; null while the
+  // record holds none.
   char const* getAppNumberString() const;
   // The two numbers of the number string, read as atoi reads them and
   // saturated to INT_MIN/INT_MAX outside the int range; 0 when missing.
@@ -127,14 +133,16 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   char const* getAppTypeName() const;
   QXAppType getAppType() const;
 
-  // Any length, the empty text included; null changes nothing. A non-empty
-  // short client name is sent in place of the client name.
+  // Any length, the empty text included; null changes nothing; a pointer
+  // into this record is safe. A non-empty short client name is sent in place
+  // of the client name.
   void setShortClient(char const* shortClient);
   void setAppTypeName(char const* appTypeName);
 
-  // Ids in the order client, [instance,] subclient, backup set. The
-  // three-argument forms leave the instance id out. A null pointer given to
-  // getNumerics skips that id.
+  // Ids in the order client, [instance,] subclient, backup set, which is
+  // also the order getNumerics writes them in. The three-argument forms
+  // leave the instance id out. A null pointer given to getNumerics skips
+  // that id.
   void setNumerics(int clientId, int subclientId, int backupSetId);
   void setNumerics(int clientId, int instanceId, int subclientId, int backupSetId);
   void getNumerics(int* clientId, int* subclientId, int* backupSetId);

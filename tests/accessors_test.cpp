@@ -90,6 +90,19 @@ TEST_F(AccessorTest, GetNumericsSkipsNullPointers) {
   EXPECT_EQ(singleIds(record), (std::vector<int>{1, 2, 3, 4}));
 }
 
+// getNumerics writes in the order client, [instance,] subclient, backup set:
+// one int given for every id ends up holding the backup set id.
+TEST_F(AccessorTest, GetNumericsWritesInListOrder) {
+  QXApplication record;
+  record.setNumerics(1, 2, 3, 4);
+  int same = 0;
+  record.getNumerics(&same, &same, &same, &same);
+  EXPECT_EQ(same, 4);
+  same = 0;
+  record.getNumerics(&same, &same, &same);
+  EXPECT_EQ(same, 4);
+}
+
 // The two string members: any length stored whole, null ignored, and the
 // member's own text given back to it left as it is.
 TEST_F(AccessorTest, StringMembersStoreAnyTextAndIgnoreNull) {
