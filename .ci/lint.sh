@@ -13,7 +13,7 @@ cmake --preset default -B build/lint -DQXAPPCLIENT_BUILD_TESTS=OFF \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 
 # Headers (netmsg/ has nothing else) are checked where these include them.
-sources=(appclient/*.cpp events/*.cpp)
+sources=(appclient/*.cpp events/*.cpp tools/*.cpp)
 
 step "clang-tidy: ${sources[*]}"
 clang-tidy -p build/lint --quiet "${sources[@]}"

@@ -4,7 +4,12 @@
 //                            prints the session message it fills
 //   qxapp number TEXT        prints the two numbers read from a number string
 //
-// Exit status: 0 done, 1 the library refused the input, 2 bad command line.
+// Exit status: 0 done, 1 the library refused the input, 2 bad command line,
+// 3 the output could not be written.
+//
+// Diagnostics go to stderr only on the way to a failing status, so one that
+// cannot be written is ignored: the status still tells, and there is nowhere
+// else to report it.
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
@@ -22,6 +27,7 @@ namespace {
 
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitOutput = 3;
 
 char const kUsage[] =
     "usage: qxapp message [--scope S] [--client C] [--type N] [--instance I]\n"
@@ -71,21 +77,32 @@ void recordEvent(EvReport const& report, void* context) {
 // Reports a call the library refused, by the events it raised; quietly is
 // what the refusal means when it raised none.
 int refused(std::vector<int> const& codes, char const* quietly) {
-  if (codes.empty()) std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
+  if (codes.empty()) (void)std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
   for (int code : codes) {
-    std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code), meaning(code));
+    (void)std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code),
+                       meaning(code));
   }
   return kExitRefused;
 }
 
 int badUsage(char const* what, char const* argument) {
-  std::fprintf(stderr, "qxapp: %s%s (see qxapp --help)\n", what, argument);
+  (void)std::fprintf(stderr, "qxapp: %s%s (see qxapp --help)\n", what, argument);
   return kExitUsage;
 }
 
+// Prints the usage asked for; a failed write shows in outputWritten.
+int help() {
+  (void)std::fputs(kUsage, stdout);
+  return 0;
+}
+
+// Every write to stdout is checked here, once: the stream keeps its error
+// indicator after a failed write, and the flush writes what is still buffered.
+bool outputWritten() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
+
 // Accepts exactly a decimal 32-bit integer, negative ones included.
 bool parseType(char const* text, QXAppType* type) {
-  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text))) return false;
+  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text)) != 0) return false;
   errno = 0;
   char* end = nullptr;
   long const value = std::strtol(text, &end, 10);
@@ -95,6 +112,7 @@ bool parseType(char const* text, QXAppType* type) {
 }
 
 struct MessageOptions {
+  bool help = false;   // --help came before any bad option
   bool named = false;  // some part of a named identity was given
   char const* scope = nullptr;
   char const* client = nullptr;
@@ -130,14 +148,14 @@ void printText(std::size_t offset, char const* field, char const* text) {
     return;
   }
   std::putchar('"');
-  for (char const* p = text; *p != '\0'; ++p) {
-    unsigned char const c = static_cast<unsigned char>(*p);
-    if (c == '"' || c == '\\') {
-      std::printf("\\%c", c);
-    } else if (std::isprint(c)) {
-      std::putchar(c);
+  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
+    unsigned char const byte = static_cast<unsigned char>(*cursor);
+    if (byte == '"' || byte == '\\') {
+      std::printf("\\%c", byte);
+    } else if (std::isprint(byte) != 0) {
+      std::putchar(byte);
     } else {
-      std::printf("\\x%02x", c);
+      std::printf("\\x%02x", byte);
     }
   }
   std::puts("\"");
@@ -169,18 +187,23 @@ void releaseMessage(NWApplication& msg) {
   }
 }
 
-int runMessage(int argc, char** argv, std::vector<int> const& codes) {
-  MessageOptions options;
+TextOption const* findTextOption(char const* flag) {
+  for (TextOption const& option : kTextOptions) {
+    if (std::strcmp(flag, option.flag) == 0) return &option;
+  }
+  return nullptr;
+}
+
+// Reads the options of `qxapp message`, up to a --help. Returns 0, or the exit
+// status of a bad command line.
+int readMessageOptions(int argc, char** argv, MessageOptions* options) {
   for (int i = 0; i < argc; ++i) {
     char const* const flag = argv[i];
     if (std::strcmp(flag, "--help") == 0) {
-      std::fputs(kUsage, stdout);
+      options->help = true;
       return 0;
     }
-    TextOption const* text = nullptr;
-    for (TextOption const& option : kTextOptions) {
-      if (std::strcmp(flag, option.flag) == 0) text = &option;
-    }
+    TextOption const* const text = findTextOption(flag);
     bool const isType = std::strcmp(flag, "--type") == 0;
     if (text == nullptr && !isType) {
       return badUsage(flag[0] == '-' ? "unknown option " : "unexpected argument ", flag);
@@ -188,17 +211,22 @@ int runMessage(int argc, char** argv, std::vector<int> const& codes) {
     if (i + 1 == argc) return badUsage("missing value for ", flag);
     char const* const value = argv[++i];
     if (isType) {
-      if (!parseType(value, &options.type)) {
+      if (!parseType(value, &options->type)) {
         return badUsage("--type needs a 32-bit integer, not ", value);
       }
-      options.named = true;
+      options->named = true;
     } else {
-      options.*text->field = value;
-      options.named = options.named || text->named;
+      options->*text->field = value;
+      options->named = options->named || text->named;
     }
   }
+  return 0;
+}
 
-  QXApplication record;
+// Stores the identity given, as a caller would. Returns 0, or the exit status
+// of the library's refusal.
+int storeIdentity(MessageOptions const& options, QXApplication& record,
+                  std::vector<int> const& codes) {
   if (options.named) {
     int const stored = options.instance != nullptr
                            ? record.init(options.scope, options.client, options.type,
@@ -212,6 +240,18 @@ int runMessage(int argc, char** argv, std::vector<int> const& codes) {
   }
   // Both inits above empty the short client name, so it is set last.
   if (options.shortClient != nullptr) record.setShortClient(options.shortClient);
+  return 0;
+}
+
+int runMessage(int argc, char** argv, std::vector<int> const& codes) {
+  MessageOptions options;
+  int const read = readMessageOptions(argc, argv, &options);
+  if (read != 0) return read;
+  if (options.help) return help();
+
+  QXApplication record;
+  int const stored = storeIdentity(options, record, codes);
+  if (stored != 0) return stored;
 
   NWApplication msg{};
   int const filled = record.constructSessionMsg(msg);
@@ -229,21 +269,25 @@ int runNumber(int argc, char** argv, std::vector<int> const& codes) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv, std::vector<int> const& codes) {
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    (void)std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  std::vector<int> codes;
-  EvEvent::setHandler(&recordEvent, &codes);
   char const* const command = argv[1];
-  if (std::strcmp(command, "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (std::strcmp(command, "--help") == 0) return help();
   if (std::strcmp(command, "message") == 0) return runMessage(argc - 2, argv + 2, codes);
   if (std::strcmp(command, "number") == 0) return runNumber(argc - 2, argv + 2, codes);
   return badUsage("unknown command ", command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> codes;
+  EvEvent::setHandler(&recordEvent, &codes);
+  int const status = runCommand(argc, argv, codes);
+  if (outputWritten()) return status;
+  (void)std::fputs("qxapp: the output could not be written\n", stderr);
+  return kExitOutput;
 }
