@@ -48,8 +48,7 @@ void writeToStandardError(EvReport const& report) {
     }
     length += static_cast<std::size_t>(written);
   }
-  line[length] = '\n';
-  line[length + 1] = '\0';
+  std::memcpy(line + length, "\n", 2);  // the newline and the NUL
   (void)std::fputs(line, stderr);  // nowhere to report a failed write
 }
 
