@@ -40,16 +40,19 @@ void writeToStandardError(EvReport const& report) {
     int value = 0;
     std::memcpy(&value, argument.bytes.data(), sizeof value);
     littleEndianInt(&value);  // the swap is its own inverse
-    int const written = std::snprintf(line + length, room - length, " int=%d", value);
-    if (written < 0 || static_cast<std::size_t>(written) >= room - length) {
+    // A negative result (an output error, which formatting an int into memory
+    // cannot give) would cast to a huge length and be cut as well.
+    auto const written =
+        static_cast<std::size_t>(std::snprintf(line + length, room - length, " int=%d", value));
+    if (written >= room - length) {
       std::memcpy(line + length, kCut, sizeof kCut - 1);
       length += sizeof kCut - 1;
       break;
     }
-    length += static_cast<std::size_t>(written);
+    length += written;
   }
   std::memcpy(line + length, "\n", 2);  // the newline and the NUL
-  (void)std::fputs(line, stderr);  // nowhere to report a failed write
+  (void)std::fputs(line, stderr);       // nowhere to report a failed write
 }
 
 }  // namespace
