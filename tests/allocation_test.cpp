@@ -14,9 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -40,73 +38,10 @@ constexpr QXAppType kType{-7};
 // Allocation points never exceed this; a loop that reaches it is a fault.
 constexpr int kMaxPoints = 16;
 
-// What a caller can see of a record: every getter, and the scope name and the
-// two flags, which only the session message shows.
-struct View {
-  std::optional<std::string> client;
-  std::string instance, subclient, backupSet, shortClient, appTypeName;
-  std::optional<std::string> number;
-  int appType = 0;
-  std::vector<int> ids;
-  std::optional<std::string> scope;  // sent only when the record has names
-  int sentNames = 0, sentNumber = 0;
-
-  auto tied() const {
-    return std::tie(client, instance, subclient, backupSet, shortClient, appTypeName, number,
-                    appType, ids, scope, sentNames, sentNumber);
-  }
-  bool operator==(View const& other) const { return tied() == other.tied(); }
-};
-
-std::ostream& operator<<(std::ostream& out, std::optional<std::string> const& text) {
-  return text ? out << '"' << *text << '"' : out << "null";
-}
-
-std::ostream& operator<<(std::ostream& out, View const& view) {
-  out << "{client " << view.client << ", instance \"" << view.instance << "\", subclient \""
-      << view.subclient << "\", backup set \"" << view.backupSet << "\", short client \""
-      << view.shortClient << "\", type name \"" << view.appTypeName << "\", number " << view.number
-      << ", type " << view.appType << ", ids";
-  for (int id : view.ids) out << ' ' << id;
-  return out << ", scope " << view.scope << ", sent " << view.sentNames << '/' << view.sentNumber
-             << '}';
-}
-
-std::optional<std::string> textOrNull(char const* text) {
-  return text == nullptr ? std::nullopt : std::optional<std::string>(text);
-}
-
-// Releases every text field of a message that holds a buffer.
-void releaseMessage(NWApplication& msg) {
-  for (char* NWApplication::*field :
-       {&NWApplication::scopeName, &NWApplication::clientName, &NWApplication::subclientName,
-        &NWApplication::instanceName, &NWApplication::backupSetName,
-        &NWApplication::numberString}) {
-    delete[](msg.*field);
-    msg.*field = nullptr;
-  }
-}
-
-View viewOf(QXApplication& record) {
-  View view;
-  view.client = textOrNull(record.getClient());
-  view.instance = record.getInstance();
-  view.subclient = record.getSubclient();
-  view.backupSet = record.getBackupSet();
-  view.shortClient = record.getShortClient();
-  view.appTypeName = record.getAppTypeName();
-  view.number = textOrNull(record.getAppNumberString());
-  view.appType = record.getAppType();
-  view.ids = {record.getClientID(), record.getInstanceID(), record.getSubclientID(),
-              record.getBkpSetID()};
-  NWApplication msg{};
-  EXPECT_EQ(record.constructSessionMsg(msg), 1);
-  view.scope = textOrNull(msg.scopeName);
-  view.sentNames = msg.hasNames;
-  view.sentNumber = msg.hasNumber;
-  releaseMessage(msg);
-  return view;
-}
+// What a caller can see of a record, the scope name and the two flags
+// included.
+using qxtest::RecordView;
+using qxtest::viewWithMessage;
 
 // The states a record is taken from, each holding a client name.
 struct Source {
@@ -192,9 +127,9 @@ class AllocationTest : public qxtest::EventTest {
 
   // After a buffer of an operation on record was not obtained: the one
   // event on it, the state it must show, and that it works on.
-  void expectLeftUsable(QXApplication& record, View const& expected, std::string const& row) {
+  void expectLeftUsable(QXApplication& record, RecordView const& expected, std::string const& row) {
     EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
-    EXPECT_EQ(viewOf(record), expected) << row;
+    EXPECT_EQ(viewWithMessage(record), expected) << row;
     expectUsable(record, row);
   }
 
@@ -203,19 +138,19 @@ class AllocationTest : public qxtest::EventTest {
   // record, and none of that raises an event.
   void expectUsable(QXApplication& record, std::string const& row) {
     clearEvents();
-    View const now = viewOf(record);
+    RecordView const now = viewWithMessage(record);
     QXApplication copy(record);
-    EXPECT_EQ(viewOf(copy), now) << row;
+    EXPECT_EQ(viewWithMessage(copy), now) << row;
     QXApplication assigned;
     otherNames(assigned);
     assigned = record;
-    EXPECT_EQ(viewOf(assigned), now) << row;
+    EXPECT_EQ(viewWithMessage(assigned), now) << row;
     EXPECT_EQ(record.init("scope", "client-name-after-the-failure", kType, "sub", "set"), 1) << row;
     EXPECT_STREQ(record.getClient(), "client-name-after-the-failure") << row;
     QXApplication source;
     namesSixAndNumber(source);
     record = source;
-    EXPECT_EQ(viewOf(record), viewOf(source)) << row;
+    EXPECT_EQ(viewWithMessage(record), viewWithMessage(source)) << row;
     EXPECT_TRUE(events_.empty()) << row;
   }
 };
@@ -224,7 +159,7 @@ TEST_F(AllocationTest, CopyWithoutClientBufferCopiesTheRest) {
   for (Source const& source : kSources) {
     QXApplication original;
     source.make(original);
-    View expected = viewOf(original);
+    RecordView expected = viewWithMessage(original);
     expected.client.reset();
 
     int const points = failEachInTurn([&](int n) {
@@ -246,7 +181,7 @@ TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
       std::string const row = std::string(source.label) + " over " + target.label;
       QXApplication original;
       source.make(original);
-      View expected = viewOf(original);
+      RecordView expected = viewWithMessage(original);
       expected.client.reset();
 
       int const points = failEachInTurn([&](int n) {
@@ -282,7 +217,7 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
       int const points = failEachInTurn([&](int n) {
         QXApplication record;
         before.make(record);
-        View expected = viewOf(record);
+        RecordView expected = viewWithMessage(record);
         expected.client.reset();
         if (expected.scope) expected.scope = "new-scope";
         clearEvents();
@@ -361,7 +296,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
       std::string const row = std::string(state.label) + ", buffer " + std::to_string(n);
       QXApplication record;
       state.make(record);
-      View const before = viewOf(record);
+      RecordView const before = viewWithMessage(record);
       NWApplication msg{unwritten, unwritten, kUnwrittenInt, unwritten,    unwritten,
                         unwritten, unwritten, kUnwrittenInt, kUnwrittenInt};
       clearEvents();

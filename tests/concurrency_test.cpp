@@ -2,32 +2,38 @@
 // changes. Run under ThreadSanitizer with --gtest_filter='Concurrency*'.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
-#include <cstring>
+#include <cstddef>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "test_support.h"
 
 namespace {
 
-// What one reading pass sees: the numbers, the pointers the getters return
-// and the comparisons of the shared records.
+using TextGetter = char const* (QXApplication::*)() const;
+constexpr TextGetter kTextGetters[] = {
+    &QXApplication::getAppNumberString, &QXApplication::getClient,
+    &QXApplication::getInstance,        &QXApplication::getSubclient,
+    &QXApplication::getBackupSet,       &QXApplication::getShortClient,
+    &QXApplication::getAppTypeName,
+};
+constexpr std::size_t kTextCount = sizeof kTextGetters / sizeof kTextGetters[0];
+
+// What one reading pass sees: every getter's value, the pointers the text
+// getters return, the ids getNumerics writes and the comparisons of the
+// shared records.
 struct Pass {
-  int vorlenId, appNumber;
-  char const *numberString, *client, *instance, *subclient, *backupSet, *shortClient, *appTypeName;
-  int appType;
-  int ids[4];
-  int numerics[4];
+  qxtest::RecordView view;
+  std::array<char const*, kTextCount> texts;
+  std::array<int, 4> numerics;
   int byNumber, byNumberMismatch, byNames, byNamesMismatch;
-  bool textsIntact;
 
   auto fields() const {
-    return std::tie(vorlenId, appNumber, numberString, client, instance, subclient, backupSet,
-                    shortClient, appTypeName, appType, ids[0], ids[1], ids[2], ids[3], numerics[0],
-                    numerics[1], numerics[2], numerics[3], byNumber, byNumberMismatch, byNames,
-                    byNamesMismatch, textsIntact);
+    return std::tie(view, texts, numerics, byNumber, byNumberMismatch, byNames, byNamesMismatch);
   }
   bool operator==(Pass const& other) const { return fields() == other.fields(); }
 };
@@ -51,27 +57,13 @@ struct Records {
 
   Pass read() {
     Pass p{};
-    p.vorlenId = numbered.getVorlenID();
-    p.appNumber = numbered.getAppNumber();
-    p.numberString = numbered.getAppNumberString();
-    p.client = numbered.getClient();
-    p.instance = numbered.getInstance();
-    p.subclient = numbered.getSubclient();
-    p.backupSet = numbered.getBackupSet();
-    p.shortClient = numbered.getShortClient();
-    p.appTypeName = numbered.getAppTypeName();
-    p.appType = static_cast<int>(numbered.getAppType());
-    p.ids[0] = numbered.getClientID();
-    p.ids[1] = numbered.getInstanceID();
-    p.ids[2] = numbered.getSubclientID();
-    p.ids[3] = numbered.getBkpSetID();
+    p.view = qxtest::viewOf(numbered);
+    for (std::size_t i = 0; i < kTextCount; ++i) p.texts[i] = (numbered.*kTextGetters[i])();
     numbered.getNumerics(&p.numerics[0], &p.numerics[1], &p.numerics[2], &p.numerics[3]);
     p.byNumber = numbered.compare(numberedTwin);
     p.byNumberMismatch = numbered.compare(named);
     p.byNames = named.compare(numbered);
     p.byNamesMismatch = named.compare(other);
-    p.textsIntact = std::strcmp(p.numberString, " 12:-345:6") == 0 &&
-                    std::strcmp(p.client, "Client") == 0 && std::strcmp(p.backupSet, "Bkp") == 0;
     return p;
   }
 };
@@ -79,13 +71,15 @@ struct Records {
 TEST(Concurrency, ReadersAgreeOnUnchangedRecords) {
   Records records;
   Pass const expected = records.read();
-  ASSERT_EQ(expected.vorlenId, 12);
-  ASSERT_EQ(expected.appNumber, -345);
+  ASSERT_EQ(expected.view.vorlenId, 12);
+  ASSERT_EQ(expected.view.appNumber, -345);
   ASSERT_EQ(expected.byNumber, 1);
   ASSERT_EQ(expected.byNumberMismatch, 0);
   ASSERT_EQ(expected.byNames, 1);
   ASSERT_EQ(expected.byNamesMismatch, 0);
-  ASSERT_TRUE(expected.textsIntact);
+  ASSERT_EQ(expected.view.numberString, " 12:-345:6");
+  ASSERT_EQ(expected.view.client, "Client");
+  ASSERT_EQ(expected.view.backupSet, "Bkp");
 
   constexpr int kThreads = 8;
   constexpr int kPasses = 5000;

@@ -81,35 +81,6 @@ struct SentinelMessage {
   NWApplication msg;
 };
 
-// Everything a caller can read back from a record.
-struct Snapshot {
-  explicit Snapshot(QXApplication const& record)
-      : hasClient(record.getClient() != nullptr),
-        client(hasClient ? record.getClient() : ""),
-        instance(record.getInstance()),
-        subclient(record.getSubclient()),
-        backupSet(record.getBackupSet()),
-        shortClient(record.getShortClient()),
-        appTypeName(record.getAppTypeName()),
-        hasNumber(record.getAppNumberString() != nullptr),
-        number(hasNumber ? record.getAppNumberString() : ""),
-        appType(record.getAppType()),
-        ids{record.getClientID(), record.getInstanceID(), record.getSubclientID(),
-            record.getBkpSetID()} {}
-  bool operator==(Snapshot const& o) const {
-    return hasClient == o.hasClient && client == o.client && instance == o.instance &&
-           subclient == o.subclient && backupSet == o.backupSet && shortClient == o.shortClient &&
-           appTypeName == o.appTypeName && hasNumber == o.hasNumber && number == o.number &&
-           appType == o.appType && std::memcmp(ids, o.ids, sizeof ids) == 0;
-  }
-  bool hasClient;
-  std::string client, instance, subclient, backupSet, shortClient, appTypeName;
-  bool hasNumber;
-  std::string number;
-  QXAppType appType;
-  int ids[4];
-};
-
 // The texts a record with both identities sends, in fill order.
 char const* const kSample[kBuffers] = {"Scope", "client01", "inst", "sub", "bset", "12:345"};
 constexpr QXAppType kSampleType{7};
@@ -317,7 +288,7 @@ TEST_F(MessageTest, BuffersAreFreshAndOutliveTheRecord) {
 TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
   QXApplication record;
   storeSample(record, true, true);
-  Snapshot const before(record);
+  qxtest::RecordView const before = qxtest::viewOf(record);
   {
     SentinelMessage m;
     qxtest::FailNothrowNew count;
@@ -355,7 +326,7 @@ TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
     EXPECT_TRUE(m.untouched(m.msg.hasNames)) << "buffer " << k;
     EXPECT_TRUE(m.untouched(m.msg.hasNumber)) << "buffer " << k;
     EXPECT_TRUE(m.paddingUntouched()) << "buffer " << k;
-    EXPECT_TRUE(Snapshot(record) == before) << "buffer " << k;
+    EXPECT_EQ(qxtest::viewOf(record), before) << "buffer " << k;
     clearEvents();
   }
 }

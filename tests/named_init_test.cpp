@@ -9,7 +9,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -19,88 +18,10 @@ namespace {
 
 QXAppType appType(int value) { return static_cast<QXAppType>(value); }
 
-std::optional<std::string> textOrNull(char const* text) {
-  if (text == nullptr) return std::nullopt;
-  return std::string(text);
-}
-
-// Everything a caller can observe of a record. The scope name has no getter
-// and is read from a session message, which carries it only while the record
-// has names.
-struct State {
-  std::optional<std::string> scope;
-  std::optional<std::string> client;
-  int appType = 0;
-  std::string instance, subclient, backupSet, shortClient, appTypeName;
-  int clientId = 0, instanceId = 0, subclientId = 0, backupSetId = 0;
-  std::optional<std::string> numberString;
-  int messageResult = 0, hasNames = 0, hasNumber = 0;
-
-  auto fields() const {
-    return std::tie(scope, client, appType, instance, subclient, backupSet, shortClient,
-                    appTypeName, clientId, instanceId, subclientId, backupSetId, numberString,
-                    messageResult, hasNames, hasNumber);
-  }
-  bool operator==(State const& other) const { return fields() == other.fields(); }
-};
-
-// Long names are shown by their length and first characters.
-void describe(std::ostream& out, char const* label, std::optional<std::string> const& text) {
-  out << ' ' << label << '=';
-  if (!text) {
-    out << "null";
-  } else if (text->size() > 40) {
-    out << '"' << text->substr(0, 20) << "...\"(" << text->size() << ')';
-  } else {
-    out << '"' << *text << '"';
-  }
-}
-
-std::ostream& operator<<(std::ostream& out, State const& s) {
-  describe(out, "scope", s.scope);
-  describe(out, "client", s.client);
-  out << " appType=" << s.appType;
-  describe(out, "instance", s.instance);
-  describe(out, "subclient", s.subclient);
-  describe(out, "backupSet", s.backupSet);
-  describe(out, "shortClient", s.shortClient);
-  describe(out, "appTypeName", s.appTypeName);
-  out << " ids=" << s.clientId << ',' << s.instanceId << ',' << s.subclientId << ','
-      << s.backupSetId;
-  describe(out, "number", s.numberString);
-  return out << " message=" << s.messageResult << " hasNames=" << s.hasNames
-             << " hasNumber=" << s.hasNumber;
-}
-
-void releaseMessage(NWApplication& message) {
-  for (char* text : {message.scopeName, message.clientName, message.subclientName,
-                     message.instanceName, message.backupSetName, message.numberString}) {
-    delete[] text;
-  }
-}
-
-State snapshot(QXApplication& record) {
-  State s;
-  s.client = textOrNull(record.getClient());
-  s.appType = static_cast<int>(record.getAppType());
-  s.instance = record.getInstance();
-  s.subclient = record.getSubclient();
-  s.backupSet = record.getBackupSet();
-  s.shortClient = record.getShortClient();
-  s.appTypeName = record.getAppTypeName();
-  s.clientId = record.getClientID();
-  s.instanceId = record.getInstanceID();
-  s.subclientId = record.getSubclientID();
-  s.backupSetId = record.getBkpSetID();
-  s.numberString = textOrNull(record.getAppNumberString());
-  NWApplication message{};
-  s.messageResult = record.constructSessionMsg(message);
-  s.hasNames = message.hasNames;
-  s.hasNumber = message.hasNumber;
-  if (message.hasNames != 0) s.scope = textOrNull(message.scopeName);
-  releaseMessage(message);
-  return s;
-}
+// Everything a caller can observe of a record, the scope name and the two
+// flags read from a session message included.
+using qxtest::RecordView;
+using qxtest::viewWithMessage;
 
 // The arguments of either overload; six selects the six-argument form.
 struct Args {
@@ -132,7 +53,7 @@ int runInit(QXApplication& record, Args const& a) {
 }
 
 // What a successful named init makes of a record that was in state before.
-State afterInit(State s, Args const& a) {
+RecordView afterInit(RecordView s, Args const& a) {
   s.scope = a.scope;
   s.client = a.client;
   s.appType = static_cast<int>(a.type);
@@ -167,7 +88,7 @@ class NamedInitTest : public qxtest::EventTest {
       SCOPED_TRACE(held ? "held record" : "fresh record");
       QXApplication record;
       if (held) fillHeld(record);
-      State const before = snapshot(record);
+      RecordView const before = viewWithMessage(record);
       clearEvents();
       int result = -1;
       int allocations = -1;
@@ -184,7 +105,7 @@ class NamedInitTest : public qxtest::EventTest {
         EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {code}));
       }
       if (events_.size() == 1) expectArguments(events_[0], code);
-      EXPECT_EQ(snapshot(record), before);
+      EXPECT_EQ(viewWithMessage(record), before);
       if (!held) {
         EXPECT_EQ(record.compare(record), 0);
       }
@@ -206,7 +127,7 @@ class NamedInitTest : public qxtest::EventTest {
   // Expects a successful init that allocates exactly the new client-name
   // buffer and stores what afterInit describes.
   void expectStored(QXApplication& record, Args const& args) {
-    State const expected = afterInit(snapshot(record), args);
+    RecordView const expected = afterInit(viewWithMessage(record), args);
     clearEvents();
     int result = -1;
     std::vector<std::size_t> sizes;
@@ -218,7 +139,7 @@ class NamedInitTest : public qxtest::EventTest {
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
     EXPECT_EQ(sizes, std::vector<std::size_t>{std::strlen(args.client) + 1});
-    EXPECT_EQ(snapshot(record), expected);
+    EXPECT_EQ(viewWithMessage(record), expected);
   }
 };
 
@@ -416,7 +337,7 @@ TEST_F(NamedInitTest, ClientBufferNotObtained) {
                    << (six ? "six" : "five") << ", " << (held ? "held record" : "fresh record"));
       QXApplication record;
       if (held) fillHeld(record);
-      State expected = snapshot(record);
+      RecordView expected = viewWithMessage(record);
       if (held) expected.scope = "New-Scope";
       expected.client = std::nullopt;
       Args const args{six, "New-Scope", "New-Client", appType(5), "New-I", "New-S", "New-B"};
@@ -432,7 +353,7 @@ TEST_F(NamedInitTest, ClientBufferNotObtained) {
       if (!events_.empty()) {
         EXPECT_TRUE(events_[0].arguments.empty());
       }
-      EXPECT_EQ(snapshot(record), expected);
+      EXPECT_EQ(viewWithMessage(record), expected);
       if (!held) {
         // hasNames stays clear, so the message does not show the scope: a
         // record with names and the same fields shows it by comparison.
@@ -489,7 +410,7 @@ TEST_F(NamedInitTest, NamesFromTheRecordItself) {
     SCOPED_TRACE(row.name);
     QXApplication record;
     fillHeld(record);
-    State expected = snapshot(record);
+    RecordView expected = viewWithMessage(record);
     expected.scope = row.wantScope;
     expected.client = row.wantClient;
     expected.appType = 4;
@@ -509,7 +430,7 @@ TEST_F(NamedInitTest, NamesFromTheRecordItself) {
     }
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
-    EXPECT_EQ(snapshot(record), expected);
+    EXPECT_EQ(viewWithMessage(record), expected);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -50,38 +49,10 @@ void store(QXApplication& record, Contents const& c) {
   record.setAppTypeName(c.appTypeName.c_str());
 }
 
-// Everything a caller can see of a record except its client name, in this
-// order: scope name (read from the session message, so only while the record
-// has names), instance, subclient, backup set, short client, application type
-// name, number string ("(null)" while there is none), application type, the
-// four ids, then hasNames and hasNumber as the session message reports them.
-using Fields = std::tuple<std::string, std::string, std::string, std::string, std::string,
-                          std::string, std::string, int, int, int, int, int, int, int>;
-
-Fields observe(QXApplication& record) {
-  NWApplication msg{};
-  EXPECT_EQ(record.constructSessionMsg(msg), 1);
-  std::string const scope = msg.scopeName != nullptr ? msg.scopeName : "";
-  for (char* text : {msg.scopeName, msg.clientName, msg.instanceName, msg.subclientName,
-                     msg.backupSetName, msg.numberString}) {
-    delete[] text;
-  }
-  char const* const number = record.getAppNumberString();
-  return Fields{scope,
-                record.getInstance(),
-                record.getSubclient(),
-                record.getBackupSet(),
-                record.getShortClient(),
-                record.getAppTypeName(),
-                number != nullptr ? number : "(null)",
-                static_cast<int>(record.getAppType()),
-                record.getClientID(),
-                record.getInstanceID(),
-                record.getSubclientID(),
-                record.getBkpSetID(),
-                msg.hasNames,
-                msg.hasNumber};
-}
+// Everything a caller can see of a record, the scope name and the two flags
+// read from a session message included.
+using qxtest::RecordView;
+using qxtest::viewWithMessage;
 
 // copy holds the same client name as source, in a buffer of its own.
 void expectOwnClientName(QXApplication const& copy, QXApplication const& source) {
@@ -135,17 +106,17 @@ TEST_F(RecordTest, CopyAndAssignmentCarryEveryField) {
     clearEvents();
     QXApplication source;
     store(source, row);
-    Fields const expected = observe(source);
+    RecordView const expected = viewWithMessage(source);
 
     QXApplication copy(source);
     expectOwnClientName(copy, source);
-    EXPECT_EQ(observe(copy), expected);
+    EXPECT_EQ(viewWithMessage(copy), expected);
 
     QXApplication target;
     store(target, kOld);
     EXPECT_EQ(&(target = source), &target);
     expectOwnClientName(target, source);
-    EXPECT_EQ(observe(target), expected);
+    EXPECT_EQ(viewWithMessage(target), expected);
     EXPECT_TRUE(events_.empty());
   }
 }
@@ -157,12 +128,12 @@ TEST_F(RecordTest, CopiesOutliveTheirSource) {
   QXApplication target;
   store(target, kOld);
   target = *source;
-  Fields const expected = observe(*source);
+  RecordView const expected = viewWithMessage(*source);
   source.reset();
   for (QXApplication* record : {&copy, &target}) {
     ASSERT_NE(record->getClient(), nullptr);
     EXPECT_STREQ(record->getClient(), "client");
-    EXPECT_EQ(observe(*record), expected);
+    EXPECT_EQ(viewWithMessage(*record), expected);
   }
 }
 
@@ -170,12 +141,12 @@ TEST_F(RecordTest, SelfAssignmentChangesNothing) {
   QXApplication record;
   store(record, kFull);
   char const* const client = record.getClient();
-  Fields const before = observe(record);
+  RecordView const before = viewWithMessage(record);
   QXApplication const& self = record;
   EXPECT_EQ(&(record = self), &record);
   EXPECT_EQ(record.getClient(), client);
   EXPECT_STREQ(record.getClient(), "client");
-  EXPECT_EQ(observe(record), before);
+  EXPECT_EQ(viewWithMessage(record), before);
   EXPECT_TRUE(events_.empty());
 }
 
@@ -186,10 +157,10 @@ TEST_F(RecordTest, ChainedAssignmentGivesEveryRecordTheLastSource) {
   store(first, kOld);
   store(last, kFull);
   EXPECT_EQ(&(first = second = last), &first);
-  Fields const expected = observe(last);
+  RecordView const expected = viewWithMessage(last);
   for (QXApplication* record : {&first, &second}) {
     expectOwnClientName(*record, last);
-    EXPECT_EQ(observe(*record), expected);
+    EXPECT_EQ(viewWithMessage(*record), expected);
   }
   EXPECT_NE(first.getClient(), second.getClient());
   EXPECT_TRUE(events_.empty());
@@ -232,7 +203,9 @@ void expectCopiedWithoutClientName(std::vector<EvReport> const& events, QXApplic
                                    QXApplication& source) {
   EXPECT_TRUE(qxtest::raisedExactly(events, &target, {kQXEventNoMemory}));
   EXPECT_EQ(target.getClient(), nullptr);
-  EXPECT_EQ(observe(target), observe(source));
+  RecordView expected = viewWithMessage(source);
+  expected.client.reset();
+  EXPECT_EQ(viewWithMessage(target), expected);
 }
 
 TEST_F(RecordTest, CopyWithoutClientBufferGoesOn) {
@@ -303,11 +276,11 @@ TEST_F(RecordTest, SourceWithNamesButNoClientNameCopiesQuietly) {
   store(target, kOld);
   target = source;
   EXPECT_TRUE(events_.empty());
-  Fields const expected = observe(source);
-  EXPECT_EQ(std::get<12>(expected), 1) << "hasNames";
+  RecordView const expected = viewWithMessage(source);
+  EXPECT_EQ(expected.hasNames, 1);
   for (QXApplication* record : {&copy, &target}) {
     EXPECT_EQ(record->getClient(), nullptr);
-    EXPECT_EQ(observe(*record), expected);
+    EXPECT_EQ(viewWithMessage(*record), expected);
     EXPECT_EQ(record->compare(source), 1);
     EXPECT_EQ(source.compare(*record), 1);
   }

@@ -1,9 +1,13 @@
 #include "test_support.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <tuple>
+
+#include "netmsg/nwapplication.h"
 
 namespace qxtest {
 namespace {
@@ -99,6 +103,93 @@ ThrowingNew::ThrowingNew(int throwAt) {
 ThrowingNew::~ThrowingNew() { throwingActive = false; }
 
 int ThrowingNew::calls() const { return throwingCalls; }
+
+namespace {
+
+std::optional<std::string> textOrNull(char const* text) {
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
+auto fields(RecordView const& v) {
+  return std::tie(v.client, v.instance, v.subclient, v.backupSet, v.shortClient, v.appTypeName,
+                  v.numberString, v.vorlenId, v.appNumber, v.appType, v.ids, v.messageRead, v.scope,
+                  v.hasNames, v.hasNumber);
+}
+
+// Texts longer than this are shown by their first characters, their length
+// and a checksum, so that two long texts that differ anywhere still print
+// differently.
+constexpr std::size_t kShownText = 40;
+
+void printText(std::ostream& out, char const* label, std::optional<std::string> const& text) {
+  out << ' ' << label << '=';
+  if (!text) {
+    out << "null";
+  } else if (text->size() <= kShownText) {
+    out << '"' << *text << '"';
+  } else {
+    std::uint32_t sum = 2166136261u;  // FNV-1a
+    for (unsigned char c : *text) sum = (sum ^ c) * 16777619u;
+    out << '"' << text->substr(0, 20) << "...\"(" << std::dec << text->size() << " chars, #"
+        << std::hex << sum << std::dec << ')';
+  }
+}
+
+}  // namespace
+
+bool RecordView::operator==(RecordView const& other) const {
+  return fields(*this) == fields(other);
+}
+
+RecordView viewOf(QXApplication const& record) {
+  RecordView view;
+  view.client = textOrNull(record.getClient());
+  view.instance = record.getInstance();
+  view.subclient = record.getSubclient();
+  view.backupSet = record.getBackupSet();
+  view.shortClient = record.getShortClient();
+  view.appTypeName = record.getAppTypeName();
+  view.numberString = textOrNull(record.getAppNumberString());
+  view.vorlenId = record.getVorlenID();
+  view.appNumber = record.getAppNumber();
+  view.appType = static_cast<int>(record.getAppType());
+  view.ids = {record.getClientID(), record.getInstanceID(), record.getSubclientID(),
+              record.getBkpSetID()};
+  return view;
+}
+
+RecordView viewWithMessage(QXApplication& record) {
+  RecordView view = viewOf(record);
+  NWApplication msg{};
+  EXPECT_EQ(record.constructSessionMsg(msg), 1) << "session message for a view";
+  view.messageRead = true;
+  view.scope = textOrNull(msg.scopeName);
+  view.hasNames = msg.hasNames;
+  view.hasNumber = msg.hasNumber;
+  for (char* text : {msg.scopeName, msg.clientName, msg.instanceName, msg.subclientName,
+                     msg.backupSetName, msg.numberString}) {
+    delete[] text;
+  }
+  return view;
+}
+
+std::ostream& operator<<(std::ostream& out, RecordView const& view) {
+  out << '{';
+  printText(out, "client", view.client);
+  printText(out, "instance", view.instance);
+  printText(out, "subclient", view.subclient);
+  printText(out, "backupSet", view.backupSet);
+  printText(out, "shortClient", view.shortClient);
+  printText(out, "appTypeName", view.appTypeName);
+  printText(out, "numberString", view.numberString);
+  out << " vorlenId=" << view.vorlenId << " appNumber=" << view.appNumber
+      << " appType=" << view.appType << " ids=" << view.ids[0] << ',' << view.ids[1] << ','
+      << view.ids[2] << ',' << view.ids[3];
+  if (!view.messageRead) return out << " (no session message) }";
+  printText(out, "scope", view.scope);
+  return out << " hasNames=" << view.hasNames << " hasNumber=" << view.hasNumber << " }";
+}
 
 }  // namespace qxtest
 
