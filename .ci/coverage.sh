@@ -9,8 +9,6 @@ cd "$(dirname "$0")/.."
 . .ci/lib.sh
 need_packages cmake g++ make libgtest-dev gcovr
 
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-
 step "build with coverage and run every test"
 cmake --preset coverage
 cmake --build --preset coverage

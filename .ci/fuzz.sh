@@ -10,7 +10,6 @@ cd "$(dirname "$0")/.."
 . .ci/lib.sh
 need_packages cmake make clang libclang-rt-14-dev libgtest-dev
 
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 seconds="${QX_FUZZ_SECONDS:-60}"

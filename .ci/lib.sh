@@ -22,3 +22,6 @@ need_packages() {
 
 # step NAME: prints a heading, so a CI log reads as a list of steps.
 step() { printf '\n== %s\n' "$*"; }
+
+# Every build of a CI script uses all the cores it may run on, unless told otherwise.
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

@@ -8,7 +8,6 @@ cd "$(dirname "$0")/.."
 . .ci/lib.sh
 need_packages cmake g++ make libgtest-dev
 
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 # allocator_may_return_null: the tests make the nothrow new[] return null on
 # purpose, and the library must see that null rather than an abort.
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"

@@ -6,8 +6,6 @@ cd "$(dirname "$0")/.."
 . .ci/lib.sh
 need_packages cmake g++ make libgtest-dev valgrind
 
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-
 step "build (default preset; nothing to do when .ci/run built it already)"
 cmake --preset default
 cmake --build --preset default
