@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -295,7 +296,7 @@ int QXApplication::constructSessionMsg(NWApplication& msg) {
   return 1;
 }
 
-int QXApplication::compare(QXApplication const& other) {
+int QXApplication::compare(QXApplication const& other) const {
   if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
   if (!hasNames_) return 0;
   bool const same = sameName(scopeName_, other.scopeName_) &&
@@ -304,6 +305,12 @@ int QXApplication::compare(QXApplication const& other) {
                     sameName(instanceName_, other.instanceName_) &&
                     sameName(backupSetName_, other.backupSetName_);
   return same ? 1 : 0;
+}
+
+// The non-const readers of the first interface stay exported for the
+// programs built against it.
+int QXApplication::compare(QXApplication const& other) {
+  return std::as_const(*this).compare(other);
 }
 
 char const* QXApplication::getClient() const { return clientName_; }
@@ -335,18 +342,27 @@ void QXApplication::setNumerics(int clientId, int instanceId, int subclientId, i
   backupSetId_ = backupSetId;
 }
 
-void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) {
+void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) const {
   if (clientId != nullptr) *clientId = clientId_;
   if (subclientId != nullptr) *subclientId = subclientId_;
   if (backupSetId != nullptr) *backupSetId = backupSetId_;
 }
 
 void QXApplication::getNumerics(int* clientId, int* instanceId, int* subclientId,
-                                int* backupSetId) {
+                                int* backupSetId) const {
   if (clientId != nullptr) *clientId = clientId_;
   if (instanceId != nullptr) *instanceId = instanceId_;
   if (subclientId != nullptr) *subclientId = subclientId_;
   if (backupSetId != nullptr) *backupSetId = backupSetId_;
+}
+
+void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) {
+  std::as_const(*this).getNumerics(clientId, subclientId, backupSetId);
+}
+
+void QXApplication::getNumerics(int* clientId, int* instanceId, int* subclientId,
+                                int* backupSetId) {
+  std::as_const(*this).getNumerics(clientId, instanceId, subclientId, backupSetId);
 }
 
 int QXApplication::getClientID() const { return clientId_; }

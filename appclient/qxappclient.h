@@ -11,9 +11,9 @@
 // operation returns 0; allocation failures that throw (std::string storage)
 // reach the caller.
 //
-// Thread rule: const operations, compare and getNumerics may run side by side
-// on a record that no thread changes; anything else needs one thread at a
-// time. Distinct records share nothing.
+// Thread rule: const operations (compare and getNumerics among them) may run
+// side by side on a record that no thread changes; anything else needs one
+// thread at a time. Distinct records share nothing.
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -117,7 +117,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and
   // application type when this record has names; else 0. Only this record's
-  // flags are consulted.
+  // flags are consulted. The non-const form does the same.
+  int compare(QXApplication const& other) const;
   int compare(QXApplication const& other);
 
   // Getters return the field itself, never a copy, whatever the flags say.
@@ -142,9 +143,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // Ids in the order client, [instance,] subclient, backup set, which is
   // also the order getNumerics writes them in. The three-argument forms
   // leave the instance id out. A null pointer given to getNumerics skips
-  // that id.
+  // that id. The non-const getNumerics do the same as the const ones.
   void setNumerics(int clientId, int subclientId, int backupSetId);
   void setNumerics(int clientId, int instanceId, int subclientId, int backupSetId);
+  void getNumerics(int* clientId, int* subclientId, int* backupSetId) const;
+  void getNumerics(int* clientId, int* instanceId, int* subclientId, int* backupSetId) const;
   void getNumerics(int* clientId, int* subclientId, int* backupSetId);
   void getNumerics(int* clientId, int* instanceId, int* subclientId, int* backupSetId);
   int getClientID() const;
