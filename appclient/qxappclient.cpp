@@ -296,6 +296,14 @@ int QXApplication::constructSessionMsg(NWApplication& msg) {
   return 1;
 }
 
+void QXApplication::releaseSessionMsg(NWApplication& msg) {
+  for (char* text : {msg.scopeName, msg.clientName, msg.subclientName, msg.instanceName,
+                     msg.backupSetName, msg.numberString}) {
+    delete[] text;
+  }
+  msg = NWApplication{};
+}
+
 int QXApplication::compare(QXApplication const& other) const {
   if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
   if (!hasNames_) return 0;

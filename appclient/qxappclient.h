@@ -111,8 +111,15 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // releases with delete[]; other fields are left as they were. On a buffer
   // not obtained: kQXEventNoMemory, result 0, the fields filled so far keep
   // their buffers (the caller's to release), later fields and the flags are
-  // untouched. The record never changes. Returns 1 when filled.
+  // untouched. The record never changes. Returns 1 when filled. A field that
+  // still holds a buffer is overwritten and that buffer leaks: release a
+  // message (releaseSessionMsg) before filling it again.
   int constructSessionMsg(NWApplication& msg);
+
+  // Releases every text field of msg with delete[] and leaves msg as freshly
+  // prepared (NWApplication{}: fields null, appType and both flags 0). Each
+  // text field must be null or a buffer from constructSessionMsg.
+  static void releaseSessionMsg(NWApplication& msg);
 
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and

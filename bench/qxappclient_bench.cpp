@@ -86,15 +86,6 @@ void fill(Record& record, Names const& names) {
   record.init(kTypicalNumber);
 }
 
-void release(NWApplication& msg) {
-  delete[] msg.scopeName;
-  delete[] msg.clientName;
-  delete[] msg.subclientName;
-  delete[] msg.instanceName;
-  delete[] msg.backupSetName;
-  delete[] msg.numberString;
-}
-
 // What a record sends: the texts in field order ("-" for a field not
 // filled), then the two flags.
 using Sent = std::vector<std::string>;
@@ -109,7 +100,7 @@ Sent sent(Record& record) {
     texts.emplace_back(field == nullptr ? "-" : field);
   }
   texts.push_back(std::to_string(msg.hasNames) + std::to_string(msg.hasNumber));
-  release(msg);
+  QXApplication::releaseSessionMsg(msg);
   return texts;
 }
 
@@ -309,7 +300,7 @@ void message(benchmark::State& state) {
     NWApplication msg{};
     benchmark::DoNotOptimize(record.constructSessionMsg(msg));
     benchmark::ClobberMemory();
-    release(msg);
+    QXApplication::releaseSessionMsg(msg);
   }
 }
 

@@ -50,8 +50,9 @@ struct SentinelMessage {
   SentinelMessage() { std::memset(&msg, kSentinel, sizeof msg); }
   ~SentinelMessage() {
     for (TextField const& field : kFillOrder) {
-      if (!untouched(field)) delete[](msg.*field.member);
+      if (untouched(field)) msg.*field.member = nullptr;
     }
+    QXApplication::releaseSessionMsg(msg);
   }
   SentinelMessage(SentinelMessage const&) = delete;
   SentinelMessage& operator=(SentinelMessage const&) = delete;
@@ -329,6 +330,58 @@ TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
     EXPECT_EQ(qxtest::viewOf(record), before) << "buffer " << k;
     clearEvents();
   }
+}
+
+// Every field of a message as NWApplication{} has it.
+::testing::AssertionResult freshlyPrepared(NWApplication const& msg) {
+  for (TextField const& field : kFillOrder) {
+    if (msg.*field.member != nullptr) return ::testing::AssertionFailure() << field.name << " set";
+  }
+  if (msg.appType != 0 || msg.hasNames != 0 || msg.hasNumber != 0) {
+    return ::testing::AssertionFailure() << "appType " << msg.appType << ", hasNames "
+                                         << msg.hasNames << ", hasNumber " << msg.hasNumber;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// releaseSessionMsg leaves any message as freshly prepared, and a released
+// message can be released again. A buffer it does not release shows as a leak
+// under the sanitizer and valgrind runs of this program.
+TEST_F(MessageTest, ReleaseLeavesTheMessageFreshlyPrepared) {
+  struct Row {
+    std::string name;
+    bool names, number;
+    int failAt;  // the buffer not obtained while filling; 0: none
+  };
+  std::vector<Row> rows = {
+      {"both identities", true, true, 0},
+      {"names", true, false, 0},
+      {"number", false, true, 0},
+      {"neither identity", false, false, 0},
+  };
+  for (int k = 1; k <= kBuffers; ++k)
+    rows.push_back({"cut short at buffer " + std::to_string(k), true, true, k});
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    QXApplication record;
+    storeSample(record, row.names, row.number);
+    NWApplication msg{};
+    {
+      qxtest::FailNothrowNew probe(row.failAt);
+      EXPECT_EQ(record.constructSessionMsg(msg), row.failAt == 0 ? 1 : 0);
+    }
+    QXApplication::releaseSessionMsg(msg);
+    EXPECT_TRUE(freshlyPrepared(msg));
+    QXApplication::releaseSessionMsg(msg);
+    EXPECT_TRUE(freshlyPrepared(msg));
+  }
+
+  NWApplication neverFilled{};
+  QXApplication::releaseSessionMsg(neverFilled);
+  EXPECT_TRUE(freshlyPrepared(neverFilled));
+  NWApplication flagsOnly{nullptr, nullptr, 7, nullptr, nullptr, nullptr, nullptr, 1, 1};
+  QXApplication::releaseSessionMsg(flagsOnly);
+  EXPECT_TRUE(freshlyPrepared(flagsOnly));
 }
 
 }  // namespace
