@@ -113,7 +113,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // their buffers (the caller's to release), later fields and the flags are
   // untouched. The record never changes. Returns 1 when filled. A field that
   // still holds a buffer is overwritten and that buffer leaks: release a
-  // message (releaseSessionMsg) before filling it again.
+  // message (releaseSessionMsg) before filling it again, or let a
+  // QXSessionMsg (appclient/qxsessionmsg.h) do both.
   int constructSessionMsg(NWApplication& msg);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly

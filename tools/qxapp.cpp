@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxsessionmsg.h"
 #include "events/evevent.h"
 #include "netmsg/nwapplication.h"
 
@@ -177,16 +178,6 @@ void printMessage(NWApplication const& msg) {
   printInt(offsetof(NWApplication, hasNumber), "hasNumber", msg.hasNumber);
 }
 
-// The holder of a message releases every buffer in it; a field not filled
-// is still null from the preparation.
-void releaseMessage(NWApplication& msg) {
-  for (char** field : {&msg.scopeName, &msg.clientName, &msg.subclientName, &msg.instanceName,
-                       &msg.backupSetName, &msg.numberString}) {
-    delete[] * field;
-    *field = nullptr;
-  }
-}
-
 TextOption const* findTextOption(char const* flag) {
   for (TextOption const& option : kTextOptions) {
     if (std::strcmp(flag, option.flag) == 0) return &option;
@@ -253,10 +244,9 @@ int runMessage(int argc, char** argv, std::vector<int> const& codes) {
   int const stored = storeIdentity(options, record, codes);
   if (stored != 0) return stored;
 
-  NWApplication msg{};
-  int const filled = record.constructSessionMsg(msg);
-  if (filled != 0) printMessage(msg);
-  releaseMessage(msg);
+  QXSessionMsg msg;
+  int const filled = msg.fill(record);
+  if (filled != 0) printMessage(msg.message());
   return filled != 0 ? 0 : refused(codes, "message not filled");
 }
 
