@@ -69,6 +69,25 @@ int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], b
   return part == nullptr ? 0 : toInt(part);
 }
 
+struct EventMeaning {
+  int code;
+  char const* text;
+};
+
+// The one table of what each code means, for logs and tools such as qxapp.
+// A test holds the README's table of event codes to it.
+constexpr EventMeaning kEventMeanings[] = {
+    {kQXEventNoMemory, "a client-name or message buffer could not be allocated"},
+    {kQXEventClientNameNull, "client name missing"},
+    {kQXEventNumberStringTooLong, "number string longer than 24 characters"},
+    {kQXEventScopeNameNull, "scope name missing"},
+    {kQXEventSubclientNameNull, "subclient name missing"},
+    {kQXEventBackupSetNameNull, "backup set name missing"},
+    {kQXEventInstanceNameNull, "instance name missing"},
+    {kQXEventSubclientNameTooLong, "subclient name longer than 1023 characters"},
+    {kQXEventBackupSetNameTooLong, "backup set name longer than 1023 characters"},
+};
+
 }  // namespace
 
 QXApplication::QXApplication() {
@@ -377,3 +396,10 @@ int QXApplication::getClientID() const { return clientId_; }
 int QXApplication::getInstanceID() const { return instanceId_; }
 int QXApplication::getSubclientID() const { return subclientId_; }
 int QXApplication::getBkpSetID() const { return backupSetId_; }
+
+char const* QXApplication::eventMeaning(int code) {
+  for (EventMeaning const& meaning : kEventMeanings) {
+    if (meaning.code == code) return meaning.text;
+  }
+  return "unknown event code";
+}

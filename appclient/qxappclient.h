@@ -13,7 +13,8 @@
 //
 // Thread rule: const operations (compare and getNumerics among them) may run
 // side by side on a record that no thread changes; anything else needs one
-// thread at a time. Distinct records share nothing.
+// thread at a time. Distinct records share nothing; eventMeaning may be
+// called from any thread.
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -121,6 +122,10 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // prepared (NWApplication{}: fields null, appType and both flags 0). Each
   // text field must be null or a buffer from constructSessionMsg.
   static void releaseSessionMsg(NWApplication& msg);
+
+  // The short text of a code a record raises, such as "client name missing";
+  // "unknown event code" for any other. A static text, never null.
+  static char const* eventMeaning(int code);
 
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and

@@ -46,31 +46,6 @@ char const kUsage[] =
     "         client name.\n"
     "number   prints the vorlen id and the application number read from TEXT.\n";
 
-char const* meaning(int code) {
-  switch (code) {
-    case kQXEventNoMemory:
-      return "a buffer could not be allocated";
-    case kQXEventClientNameNull:
-      return "client name missing";
-    case kQXEventNumberStringTooLong:
-      return "number string longer than 24 characters";
-    case kQXEventScopeNameNull:
-      return "scope name missing";
-    case kQXEventSubclientNameNull:
-      return "subclient name missing";
-    case kQXEventBackupSetNameNull:
-      return "backup set name missing";
-    case kQXEventInstanceNameNull:
-      return "instance name missing";
-    case kQXEventSubclientNameTooLong:
-      return "subclient name longer than 1023 characters";
-    case kQXEventBackupSetNameTooLong:
-      return "backup set name longer than 1023 characters";
-    default:
-      return "unknown event";
-  }
-}
-
 void recordEvent(EvReport const& report, void* context) {
   static_cast<std::vector<int>*>(context)->push_back(report.code);
 }
@@ -81,7 +56,7 @@ int refused(std::vector<int> const& codes, char const* quietly) {
   if (codes.empty()) (void)std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
   for (int code : codes) {
     (void)std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code),
-                       meaning(code));
+                       QXApplication::eventMeaning(code));
   }
   return kExitRefused;
 }
