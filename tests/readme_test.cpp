@@ -1,8 +1,11 @@
-// The README against the code it describes: its table of event codes against
-// enum QXEventCode and QXApplication::eventMeaning, so that the three cannot
-// drift apart. CTest names the source folder in QX_SOURCE_DIR.
+// The README against the code it describes, so that the two cannot drift
+// apart: its table of event codes against enum QXEventCode and
+// QXApplication::eventMeaning, and its usage example against
+// examples/usage.cpp, which CTest builds and runs. CTest names the source
+// folder in QX_SOURCE_DIR.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -14,6 +17,8 @@
 #include "appclient/qxappclient.h"
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 // A file of the source tree, whole; empty (and a failure) when unreadable.
 std::string sourceFile(std::string const& path) {
@@ -29,18 +34,26 @@ std::string sourceFile(std::string const& path) {
   return text.str();
 }
 
-// The lines after the line `heading` up to the next line starting with "## ".
-std::vector<std::string> section(std::string const& text, std::string const& heading) {
+Lines linesOf(std::string const& text) {
   std::istringstream in(text);
-  std::vector<std::string> lines;
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (inside && line.rfind("## ", 0) == 0) break;
-    if (inside) lines.push_back(line);
-    if (line == heading) inside = true;
-  }
-  EXPECT_TRUE(inside) << "no line \"" << heading << "\"";
+  Lines lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The lines after the first line that is `first`, up to the next line that
+// starts with `stop`.
+Lines between(Lines const& lines, std::string const& first, std::string const& stop) {
+  auto begin = std::find(lines.begin(), lines.end(), first);
+  EXPECT_NE(begin, lines.end()) << "no line \"" << first << "\"";
+  if (begin == lines.end()) return {};
+  auto const end = std::find_if(++begin, lines.end(),
+                                [&](std::string const& line) { return line.rfind(stop, 0) == 0; });
+  return Lines(begin, end);
+}
+
+Lines readmeSection(std::string const& heading) {
+  return between(linesOf(sourceFile("README.md")), heading, "## ");
 }
 
 int hexCode(std::string const& text) { return static_cast<int>(std::stoul(text, nullptr, 16)); }
@@ -61,7 +74,7 @@ TEST(Readme, EventCodesTableIsTheEnumAndEventMeaning) {
   // The rows of the README's table: code, constant, who raises it, meaning.
   std::map<std::string, int> listed;
   std::regex const row(R"(^\| (0x[0-9a-f]{8}) \| `(kQXEvent\w+)` \| [^|]+ \| ([^|]+) \|$)");
-  for (std::string const& line : section(sourceFile("README.md"), "## Event codes")) {
+  for (std::string const& line : readmeSection("## Event codes")) {
     if (line.rfind("| 0x", 0) != 0) continue;
     std::smatch match;
     if (!std::regex_match(line, match, row)) {
@@ -76,6 +89,16 @@ TEST(Readme, EventCodesTableIsTheEnumAndEventMeaning) {
     EXPECT_NE(match.str(3), "unknown event code");
   }
   EXPECT_EQ(listed, declared) << "the README's table and enum QXEventCode differ";
+}
+
+// The README's usage block is, line for line, the marked part of
+// examples/usage.cpp.
+TEST(Readme, UsageIsExamplesUsageCpp) {
+  Lines const shown = between(readmeSection("## Usage"), "```cpp", "```");
+  Lines const built = between(linesOf(sourceFile("examples/usage.cpp")), "// README usage: begin",
+                              "// README usage: end");
+  ASSERT_FALSE(built.empty());
+  EXPECT_EQ(shown, built);
 }
 
 }  // namespace
