@@ -2,9 +2,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -398,8 +400,9 @@ int QXApplication::getSubclientID() const { return subclientId_; }
 int QXApplication::getBkpSetID() const { return backupSetId_; }
 
 char const* QXApplication::eventMeaning(int code) {
-  for (EventMeaning const& meaning : kEventMeanings) {
-    if (meaning.code == code) return meaning.text;
-  }
-  return "unknown event code";
+  EventMeaning const* const end = std::end(kEventMeanings);
+  EventMeaning const* const found =
+      std::find_if(std::begin(kEventMeanings), end,
+                   [code](EventMeaning const& entry) { return entry.code == code; });
+  return found != end ? found->text : "unknown event code";
 }
