@@ -5,9 +5,10 @@
 #
 #   bash bench/compare.sh [BASE]      BASE: the commit to compare with (HEAD)
 #
-# Times: Google Benchmark's own tools/compare.py (Debian: libbenchmark-tools,
-# with python3-scipy), every benchmark of both builds repeated, with the
-# U test of the repetitions. Then the instruction count of every benchmark of
+# Times: every benchmark of both builds repeated, one build after the other,
+# then compared by Google Benchmark's own tools/compare.py (Debian:
+# libbenchmark-tools, with python3-scipy), with the U test of the
+# repetitions. Then the instruction count of every benchmark of
 # both (bench/instructions.sh): exact, for where the times are too noisy to
 # tell; a count more than 2% above the base's is marked FAIL, as CI would.
 #
@@ -19,14 +20,17 @@
 #
 # The base is extracted into build/compare/<commit>/src and built there with
 # its own preset "bench"; a second comparison with the same base reuses it.
+# The results of both sides stay beside it (base.json, change.json,
+# base.counts, change.counts). Exits 1 when a count grew by more than 2%.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ make libgtest-dev libbenchmark-dev libbenchmark-tools python3-scipy \
+need_packages cmake g++ make libgtest-dev libbenchmark-dev libbenchmark-tools python3 python3-scipy \
   valgrind
 
 base=$(git rev-parse --verify "${1:-HEAD}^{commit}")
-src=build/compare/$base/src
+out=build/compare/$base
+src=$out/src
 bin=build/bench/bench/qxappclient_bench
 
 step "the base, $(git log -1 --format='%h %s' "$base")"
@@ -44,13 +48,21 @@ cmake --build --preset bench --target qxappclient_bench >/dev/null
 step "times: base against change"
 pin=()
 [ -n "${QX_BENCH_CPU:-}" ] && pin=(taskset -c "$QX_BENCH_CPU")
-"${pin[@]}" python3 /usr/share/benchmark/compare.py -a --no-color benchmarks "$src/$bin" "$bin" \
-  --benchmark_repetitions="${QX_BENCH_REPETITIONS:-10}" \
-  --benchmark_min_time="${QX_BENCH_MIN_TIME:-0.1}" \
-  ${QX_BENCH_FILTER:+--benchmark_filter="$QX_BENCH_FILTER"}
+# timed BINARY JSON: every benchmark, repeated, into JSON.
+timed() {
+  "${pin[@]}" "$1" --benchmark_repetitions="${QX_BENCH_REPETITIONS:-10}" \
+    --benchmark_min_time="${QX_BENCH_MIN_TIME:-0.1}" \
+    ${QX_BENCH_FILTER:+--benchmark_filter="$QX_BENCH_FILTER"} \
+    --benchmark_out="$2" --benchmark_out_format=json >/dev/null
+}
+timed "$src/$bin" "$out/base.json"
+timed "$bin" "$out/change.json"
+# Debian's python3, which has the scipy that compare.py needs, whatever
+# python3 comes first on the PATH.
+/usr/bin/python3 /usr/share/benchmark/compare.py -a --no-color benchmarks \
+  "$out/base.json" "$out/change.json"
 
 step "instructions per operation: base against change"
-counts=build/compare/$base/counts
-bash bench/instructions.sh "$src/$bin" >"$counts.base"
-bash bench/instructions.sh "$bin" >"$counts.change"
-bash bench/instructions.sh --compare "$counts.base" "$counts.change"
+bash bench/instructions.sh "$src/$bin" >"$out/base.counts"
+bash bench/instructions.sh "$bin" >"$out/change.counts"
+bash bench/instructions.sh --compare "$out/base.counts" "$out/change.counts"
