@@ -328,15 +328,21 @@ constexpr benchmark::IterationCount kCountedIterations = 2000;
 
 using Function = void (*)(benchmark::State&);
 
+// The one argument of a benchmark that takes none.
+constexpr std::int64_t kNoArgument = -1;
+
+// Registers the benchmark NAME/ARG for each argument (NAME alone for
+// kNoArgument).
 void add(char const* name, Function function, std::vector<std::int64_t> const& args) {
   for (std::int64_t const arg : args) {
-    std::string const full = std::string(name) + (arg < 0 ? "" : "/" + std::to_string(arg));
+    std::string const full =
+        std::string(name) + (arg == kNoArgument ? "" : "/" + std::to_string(arg));
     benchmark::internal::Benchmark* const benchmark =
         benchmark::RegisterBenchmark(name, [full, function](benchmark::State& state) {
           runningName = full;
           function(state);
         });
-    if (arg >= 0) benchmark->Arg(arg);
+    if (arg != kNoArgument) benchmark->Arg(arg);
 #if QX_HAVE_CALLGRIND
     if (RUNNING_ON_VALGRIND) benchmark->Iterations(kCountedIterations);
 #endif
@@ -344,7 +350,7 @@ void add(char const* name, Function function, std::vector<std::int64_t> const& a
 }
 
 void registerBenchmarks() {
-  std::vector<std::int64_t> const none{-1};
+  std::vector<std::int64_t> const none{kNoArgument};
   std::vector<std::int64_t> const scaling{0, 16, 256, 1023};
   std::vector<std::int64_t> const names{16, 1023};
   std::vector<std::int64_t> const numbers{6, 24};
