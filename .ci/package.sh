@@ -48,6 +48,7 @@ expected_runtime() {
 expected_development() {
   cat <<EOF
 include/qxappclient/appclient/qxappclient.h
+include/qxappclient/appclient/qxappclient_version.h
 include/qxappclient/events/evevent.h
 include/qxappclient/netmsg/nwapplication.h
 $libdir/cmake/QxAppClient/QxAppClientConfig.cmake

@@ -353,3 +353,5 @@ int QXApplication::getClientID() const { return clientId_; }
 int QXApplication::getInstanceID() const { return instanceId_; }
 int QXApplication::getSubclientID() const { return subclientId_; }
 int QXApplication::getBkpSetID() const { return backupSetId_; }
+
+char const* QXApplication::version() { return QXAPPCLIENT_VERSION_STRING; }

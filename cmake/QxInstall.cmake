@@ -29,6 +29,8 @@ install(TARGETS QxLib qxappclient
     COMPONENT Runtime
     NAMELINK_COMPONENT Development
   FILE_SET HEADERS DESTINATION ${QX_INCLUDE_DIR}
+    COMPONENT Development
+  FILE_SET generated_headers DESTINATION ${QX_INCLUDE_DIR}
     COMPONENT Development)
 
 install(EXPORT QxAppClientTargets
