@@ -8,7 +8,8 @@
 #
 # Two install components, which the Debian packages follow:
 #   Runtime      libqxappclient.so.1.0.0, libQxLib.so.1.0.0 and their SONAME links
-#   Development  headers, the libqxappclient.so / libQxLib.so links, CMake and
+#   Development  headers, the libqxappclient.so / libQxLib.so links (or, in
+#                a static build, libqxappclient.a and libQxLib.a), CMake and
 #                pkg-config files
 # Every installed file is relocatable: the CMake files find their prefix from
 # their own location and qxappclient.pc from ${pcfiledir}.
@@ -28,6 +29,8 @@ install(TARGETS QxLib qxappclient
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime
     NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT Development
   FILE_SET HEADERS DESTINATION ${QX_INCLUDE_DIR}
     COMPONENT Development
   FILE_SET generated_headers DESTINATION ${QX_INCLUDE_DIR}
