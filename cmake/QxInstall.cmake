@@ -63,6 +63,12 @@ install(TARGETS QxLib qxappclient
   FILE_SET generated_headers DESTINATION ${QX_INCLUDE_DIR}
     COMPONENT Development)
 
+# The licence travels with every installed tree (the Debian packages carry
+# it as their copyright files instead).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT Licence)
+
 install(EXPORT QxAppClientTargets
   NAMESPACE QxAppClient::
   DESTINATION ${QX_CMAKE_DIR}
