@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ make libgtest-dev clang-tidy cppcheck
+need_packages cmake g++ ninja-build libgtest-dev clang-tidy cppcheck
 
 step "compile commands (build/lint, configured only)"
 cmake --preset default -B build/lint -DQXAPPCLIENT_BUILD_TESTS=OFF \
