@@ -406,3 +406,5 @@ char const* QXApplication::eventMeaning(int code) {
                    [code](EventMeaning const& entry) { return entry.code == code; });
   return found != end ? found->text : "unknown event code";
 }
+
+char const* QXApplication::version() { return QXAPPCLIENT_VERSION_STRING; }

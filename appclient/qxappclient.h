@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "appclient/qxappclient_version.h"
 #include "events/evevent.h"
 #include "netmsg/nwapplication.h"
 
@@ -56,6 +57,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
  public:
   static constexpr std::size_t kNameCapacity = 1024;  // scope, instance, subclient, backup set
   static constexpr std::size_t kNumberCapacity = 25;  // number string and its NUL
+
+  // The version of the library loaded at run time, "major.minor.patch", which
+  // may be later than the QXAPPCLIENT_VERSION_STRING compiled against. Static
+  // text that lives as long as the process.
+  static char const* version();
 
   // An empty record: no identity, no client name, empty texts, ids 0.
   QXApplication();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxappclient_version.h"
 #include "appclient/qxsessionmsg.h"
 #include "events/evevent.h"
 #include "netmsg/nwapplication.h"
@@ -36,6 +37,7 @@ char const kUsage[] =
     "                     [--short-client X]\n"
     "       qxapp number TEXT\n"
     "       qxapp --help\n"
+    "       qxapp --version\n"
     "\n"
     "message  stores the identity given, as a caller would, and prints the\n"
     "         session message the record fills, field by field with its offset.\n"
@@ -69,6 +71,14 @@ int badUsage(char const* what, char const* argument) {
 // Prints the usage asked for; a failed write shows in outputWritten.
 int help() {
   (void)std::fputs(kUsage, stdout);
+  return 0;
+}
+
+// The tool's version, from the headers it was built with, then the version
+// of the library it loaded, which may be a later 1.y.
+int version() {
+  std::printf("qxapp %s\nlibqxappclient %s\n", QXAPPCLIENT_VERSION_STRING,
+              QXApplication::version());
   return 0;
 }
 
@@ -241,6 +251,7 @@ int runCommand(int argc, char** argv, std::vector<int> const& codes) {
   }
   char const* const command = argv[1];
   if (std::strcmp(command, "--help") == 0) return help();
+  if (std::strcmp(command, "--version") == 0) return version();
   if (std::strcmp(command, "message") == 0) return runMessage(argc - 2, argv + 2, codes);
   if (std::strcmp(command, "number") == 0) return runNumber(argc - 2, argv + 2, codes);
   return badUsage("unknown command ", command);

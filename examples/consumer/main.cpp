@@ -1,6 +1,7 @@
 // A program outside the library: names one application, fills the session
-// message and prints it. CI builds it against an installed tree, once through
-// the CMake package and once through pkg-config, and runs it.
+// message and prints it, with a handler that counts the events raised. CI
+// builds it, with plain.cpp, every way a consumer takes the library in
+// (.ci/package.sh), and runs it.
 #include <appclient/qxappclient.h>
 #include <appclient/qxsessionmsg.h>
 #include <events/evevent.h>
