@@ -8,9 +8,6 @@
 
 namespace {
 
-// Argument type 5: a 32-bit int, the only type the stand-in keeps.
-constexpr int kIntArgument = 5;
-
 struct HandlerSlot {
   std::mutex lock;
   EvHandler handler = nullptr;
@@ -37,9 +34,7 @@ void writeToStandardError(EvReport const& report) {
       std::snprintf(line, room, "critical event 0x%08x detail=%lld flags=%d",
                     static_cast<unsigned>(report.code), report.detail, report.flags));
   for (EvArgument const& argument : report.arguments) {
-    int value = 0;
-    std::memcpy(&value, argument.bytes.data(), sizeof value);
-    littleEndianInt(&value);  // the swap is its own inverse
+    int const value = EvEvent::intArgument(argument);
     // A negative result (an output error, which formatting an int into memory
     // cannot give) would cast to a huge length and be cut as well.
     auto const written =
@@ -91,6 +86,14 @@ void EvEvent::CriticalEvent(int code, long long detail, int flags) {
   } else {
     writeToStandardError(report);
   }
+}
+
+int EvEvent::intArgument(EvArgument const& argument) {
+  int value = 0;
+  if (argument.type != kIntArgument || argument.bytes.size() != sizeof value) return 0;
+  std::memcpy(&value, argument.bytes.data(), sizeof value);
+  littleEndianInt(&value);  // the swap is its own inverse
+  return value;
 }
 
 void EvEvent::setHandler(EvHandler handler, void* context) {

@@ -24,7 +24,7 @@ class EvEvent;
 
 // One argument attached with addArgument.
 struct EvArgument {
-  int type;                          // the type given to addArgument (5: a 32-bit int)
+  int type;                          // the type given to addArgument (kIntArgument: a 32-bit int)
   std::vector<unsigned char> bytes;  // its bytes, as they were at the call
 };
 
@@ -47,6 +47,9 @@ QXLIB_EXPORT void littleEndianInt(int* value);
 
 class QXLIB_EXPORT EvEvent {
  public:
+  // The type of an int argument: four bytes in little-endian byte order.
+  static constexpr int kIntArgument = 5;
+
   EvEvent();
   ~EvEvent();  // not virtual: EvEvent declares no virtual operation
 
@@ -55,21 +58,25 @@ class QXLIB_EXPORT EvEvent {
   EvEvent(EvEvent const&) = delete;
   EvEvent& operator=(EvEvent const&) = delete;
 
-  // Attaches one argument to the event being prepared. Type 5 copies the
-  // four bytes at data at once; any other type is ignored.
+  // Attaches one argument to the event being prepared. kIntArgument copies
+  // the four bytes at data at once; any other type is ignored.
   void addArgument(void const* data, int type);
 
   // Raises the prepared event with the arguments attached so far, then
   // clears them, so the next event starts with none.
   void CriticalEvent(int code, long long detail, int flags);
 
-  // Attaches a 32-bit int, in little-endian byte order, as type 5.
+  // Attaches a 32-bit int, in little-endian byte order, as kIntArgument.
   EvEvent& operator<<(int value) {
     int copy = value;
     littleEndianInt(&copy);
-    addArgument(&copy, 5);
+    addArgument(&copy, kIntArgument);
     return *this;
   }
+
+  // The int an argument of type kIntArgument carries, in host byte order; 0
+  // for an argument of another type or with other than four bytes.
+  static int intArgument(EvArgument const& argument);
 
   // Sets the process-wide handler; nullptr restores the line on standard
   // error. May be called from any thread.

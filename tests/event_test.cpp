@@ -13,32 +13,46 @@ namespace {
 using EventTest = qxtest::EventTest;
 using Bytes = std::vector<unsigned char>;
 
-// The attached arguments of one report, as raw bytes; every one must be type 5.
-std::vector<Bytes> intArguments(EvReport const& report) {
-  std::vector<Bytes> result;
-  for (EvArgument const& argument : report.arguments) {
-    EXPECT_EQ(argument.type, 5);
-    result.push_back(argument.bytes);
-  }
-  return result;
-}
-
-// operator<< attaches the int in little-endian byte order whatever the host.
+// operator<< attaches the int in little-endian byte order whatever the host,
+// and intArgument reads it back.
 TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
   struct Row {
     int value;
     Bytes bytes;
   };
-  for (Row const& row : {Row{1024, {0x00, 0x04, 0x00, 0x00}}, Row{0, {0x00, 0x00, 0x00, 0x00}},
-                         Row{-1, {0xff, 0xff, 0xff, 0xff}}, Row{INT_MIN, {0x00, 0x00, 0x00, 0x80}},
-                         Row{0x01020304, {0x04, 0x03, 0x02, 0x01}}}) {
+  for (Row const& row :
+       {Row{1024, {0x00, 0x04, 0x00, 0x00}}, Row{0, {0x00, 0x00, 0x00, 0x00}},
+        Row{-1, {0xff, 0xff, 0xff, 0xff}}, Row{INT_MIN, {0x00, 0x00, 0x00, 0x80}},
+        Row{INT_MAX, {0xff, 0xff, 0xff, 0x7f}}, Row{0x01020304, {0x04, 0x03, 0x02, 0x01}}}) {
     SCOPED_TRACE(row.value);
     clearEvents();
     EvEvent event;
     EXPECT_EQ(&(event << row.value), &event);
     event.CriticalEvent(0x13000092, 0, 0);
     ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {0x13000092}));
-    EXPECT_EQ(intArguments(events_[0]), std::vector<Bytes>{row.bytes});
+    ASSERT_EQ(events_[0].arguments.size(), 1u);
+    EXPECT_EQ(events_[0].arguments[0].type, EvEvent::kIntArgument);
+    EXPECT_EQ(events_[0].arguments[0].bytes, row.bytes);
+    EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{row.value});
+  }
+}
+
+// An argument of another type or size, which addArgument never makes but a
+// handler may be given by another library, reads as 0.
+TEST(EventArgument, IntArgumentOfAnythingElseIsZero) {
+  struct Row {
+    char const* label;
+    EvArgument argument;
+    int value;
+  } const rows[] = {
+      {"int", {EvEvent::kIntArgument, {0x04, 0x03, 0x02, 0x01}}, 0x01020304},
+      {"other type", {EvEvent::kIntArgument + 1, {0x04, 0x03, 0x02, 0x01}}, 0},
+      {"three bytes", {EvEvent::kIntArgument, {0x04, 0x03, 0x02}}, 0},
+      {"five bytes", {EvEvent::kIntArgument, {0x04, 0x03, 0x02, 0x01, 0x00}}, 0},
+      {"no bytes", {EvEvent::kIntArgument, {}}, 0},
+  };
+  for (Row const& row : rows) {
+    EXPECT_EQ(EvEvent::intArgument(row.argument), row.value) << row.label;
   }
 }
 
@@ -48,8 +62,7 @@ TEST_F(EventTest, ArgumentsKeepTheirOrderAndAreClearedByTheEvent) {
   event.CriticalEvent(1, 0, 0);
   event.CriticalEvent(2, 0, 0);
   ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {1, 2}));
-  EXPECT_EQ(intArguments(events_[0]),
-            (std::vector<Bytes>{{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}));
+  EXPECT_EQ(qxtest::intArguments(events_[0]), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(events_[1].arguments.empty());
 }
 
@@ -82,7 +95,7 @@ TEST_F(EventTest, AddArgumentKeepsOnlyIntsCopiedAtTheCall) {
   value = 10;
   event.CriticalEvent(1, 0, 0);
   ASSERT_EQ(events_.size(), 1u);
-  EXPECT_EQ(intArguments(events_[0]), (std::vector<Bytes>{{9, 0, 0, 0}}));
+  EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{9});
 }
 
 TEST(EventByteOrder, LittleEndianIntGivesLittleEndianBytes) {
