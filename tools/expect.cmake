@@ -4,19 +4,29 @@
 # STDOUT_FILE must match standard output exactly; a regex is matched against
 # its stream without the final newline. A stream with nothing expected of it
 # must stay empty.
+# An argument <empty> stands for an empty one, which a CMake list cannot carry.
+# Each argument reaches qxapp as a quoted variable reference, so that empty
+# ones and ones with any bytes arrive unchanged.
 set(args)
+set(run "execute_process(COMMAND \"\${QXAPP}\"")
 set(after_separator OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")
 foreach(i RANGE ${last})
   if(after_separator)
+    set(arg "${CMAKE_ARGV${i}}")
+    if(arg STREQUAL "<empty>")
+      set(arg "")
+    endif()
+    list(LENGTH args n)
+    set(arg${n} "${arg}")
+    string(APPEND run " \"\${arg${n}}\"")
     list(APPEND args "${CMAKE_ARGV${i}}")
   elseif(CMAKE_ARGV${i} STREQUAL "--")
     set(after_separator ON)
   endif()
 endforeach()
-
-execute_process(COMMAND "${QXAPP}" ${args}
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+cmake_language(EVAL CODE
+  "${run} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)")
 
 set(failures)
 if(NOT status STREQUAL EXIT)

@@ -1,22 +1,23 @@
-// qxapp: shows what a QXApplication record would send, for support engineers.
+// qxapp: shows what QXApplication records send and read, for support
+// engineers.
 //
-//   qxapp message [options]  builds a record the way a caller would and
-//                            prints the session message it fills
-//   qxapp number TEXT        prints the two numbers read from a number string
+//   qxapp message [IDENTITY...]   prints the session message a record fills
+//   qxapp number [--] TEXT        prints the two numbers read from a number string
+//   qxapp help [COMMAND]          usage; also --help and -h, before or after a command
+//   qxapp --version
 //
 // Exit status: 0 done, 1 the library refused the input, 2 bad command line,
 // 3 the output could not be written.
 //
-// Diagnostics go to stderr only on the way to a failing status, so one that
-// cannot be written is ignored: the status still tells, and there is nowhere
-// else to report it.
-#include <cctype>
+// Diagnostics go to stderr; one that cannot be written is ignored: the status
+// still tells of a failure, and there is nowhere else to report it.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -29,21 +30,41 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
 
+constexpr std::size_t kNameLimit = QXApplication::kNameCapacity - 1;
+constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
+
 char const kUsage[] =
-    "usage: qxapp message [--scope S] [--client C] [--type N] [--instance I]\n"
-    "                     [--subclient S] [--backup-set B] [--number V:N]\n"
-    "                     [--short-client X]\n"
-    "       qxapp number TEXT\n"
-    "       qxapp --help\n"
+    "usage: qxapp message [IDENTITY...]\n"
+    "       qxapp number [--] TEXT\n"
+    "       qxapp help [COMMAND]    (or --help, -h; after a command, its usage)\n"
+    "       qxapp --version\n"
     "\n"
-    "message  stores the identity given, as a caller would, and prints the\n"
-    "         session message the record fills, field by field with its offset.\n"
-    "         A name option or --type stores a named identity (six-argument init\n"
-    "         with --instance, else five-argument); a name left out is passed as\n"
-    "         null, for the library to refuse. --number stores a number string,\n"
-    "         --short-client a short client name, which is sent in place of the\n"
-    "         client name.\n"
-    "number   prints the vorlen id and the application number read from TEXT.\n";
+    "message  prints the session message that a record fills\n"
+    "number   prints the two numbers that a record reads from a number string\n"
+    "\n"
+    "qxapp COMMAND --help shows the options and the exit status of a command.\n";
+
+char const kIdentityHelp[] =
+    "\n"
+    "IDENTITY:\n"
+    "  --scope S, --client C, --type N, --instance I, --subclient S, --backup-set B\n"
+    "                     a named identity: any of these stores one, by the\n"
+    "                     six-argument init when --instance is given, else by the\n"
+    "                     five-argument one; a name left out is passed as null,\n"
+    "                     for the library to refuse. N is a 32-bit integer.\n"
+    "  --number V:N       a number string, stored by init\n"
+    "  --short-client X   a short client name, set last; sent in place of the\n"
+    "                     client name when the record has names and X is not empty\n";
+
+char const kCommonHelp[] =
+    "\n"
+    "Options:\n"
+    "  --                 ends the options\n"
+    "  --help, -h, help   this usage\n"
+    "\n"
+    "Texts are shown in quotes, with \" and \\ behind a backslash, and every\n"
+    "byte that is not printable ASCII as \\xHH.\n"
+    "\n";
 
 char const* meaning(int code) {
   switch (code) {
@@ -70,49 +91,65 @@ char const* meaning(int code) {
   }
 }
 
+// The holder of a message releases every buffer in it; a field not filled
+// is still null from the preparation.
+void releaseMessage(NWApplication& msg) {
+  for (char** field : {&msg.scopeName, &msg.clientName, &msg.subclientName, &msg.instanceName,
+                       &msg.backupSetName, &msg.numberString}) {
+    delete[] * field;
+    *field = nullptr;
+  }
+}
+
+// The versions that --version prints.
+int printVersion() {
+  (void)std::puts("qxapp " QXAPP_VERSION);
+  return 0;
+}
+
+// Appends one unsigned value in the printf format given (at most 15 characters).
+void appendFormatted(std::string& out, char const* format, unsigned value) {
+  char text[16];
+  (void)std::snprintf(text, sizeof text, format, value);
+  out += text;
+}
+
+// A text in quotes, as both streams show it: one line that cannot move or
+// recolour the terminal. '"' and '\' go behind a backslash, printable ASCII
+// is written as it is, and every other byte as \xHH.
+std::string quoted(char const* text) {
+  std::string shown = "\"";
+  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
+    auto const byte = static_cast<unsigned char>(*cursor);
+    if (byte == '"' || byte == '\\') {
+      shown += '\\';
+      shown += *cursor;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      shown += *cursor;
+    } else {
+      appendFormatted(shown, "\\x%02x", byte);
+    }
+  }
+  return shown + "\"";
+}
+
+struct Context {
+  std::vector<int> codes;  // the events raised since the last clear, in order
+};
+
 void recordEvent(EvReport const& report, void* context) {
   static_cast<std::vector<int>*>(context)->push_back(report.code);
 }
 
-// Reports a call the library refused, by the events it raised; quietly is
-// what the refusal means when it raised none.
-int refused(std::vector<int> const& codes, char const* quietly) {
-  if (codes.empty()) (void)std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
-  for (int code : codes) {
-    (void)std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code),
-                       meaning(code));
-  }
-  return kExitRefused;
-}
-
-int badUsage(char const* what, char const* argument) {
-  (void)std::fprintf(stderr, "qxapp: %s%s (see qxapp --help)\n", what, argument);
-  return kExitUsage;
-}
-
-// Prints the usage asked for; a failed write shows in outputWritten.
-int help() {
-  (void)std::fputs(kUsage, stdout);
-  return 0;
-}
+// One line on stderr.
+void say(std::string const& line) { (void)std::fprintf(stderr, "qxapp: %s\n", line.c_str()); }
 
 // Every write to stdout is checked here, once: the stream keeps its error
 // indicator after a failed write, and the flush writes what is still buffered.
 bool outputWritten() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
 
-// Accepts exactly a decimal 32-bit integer, negative ones included.
-bool parseType(char const* text, QXAppType* type) {
-  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text)) != 0) return false;
-  errno = 0;
-  char* end = nullptr;
-  long const value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-  *type = static_cast<QXAppType>(value);
-  return true;
-}
-
-struct MessageOptions {
-  bool help = false;   // --help came before any bad option
+// A named identity, a number string and a short client name, as given.
+struct Identity {
   bool named = false;  // some part of a named identity was given
   char const* scope = nullptr;
   char const* client = nullptr;
@@ -124,169 +161,355 @@ struct MessageOptions {
   char const* shortClient = nullptr;
 };
 
-struct TextOption {
-  char const* flag;
-  char const* MessageOptions::*field;
-  bool named;
+struct IdentityOption {
+  char const* name;              // after "--"
+  char const* Identity::*field;  // null for --type
+  bool named;                    // part of the named identity
+  int missingEvent;              // raised when a named init lacks it, or 0
+  int tooLongEvent;              // raised when over the limit, or 0: refused without an event
+  std::size_t limit;             // the longest text the record takes, or 0: any
 };
-constexpr TextOption kTextOptions[] = {
-    {"--scope", &MessageOptions::scope, true},
-    {"--client", &MessageOptions::client, true},
-    {"--instance", &MessageOptions::instance, true},
-    {"--subclient", &MessageOptions::subclient, true},
-    {"--backup-set", &MessageOptions::backupSet, true},
-    {"--number", &MessageOptions::number, false},
-    {"--short-client", &MessageOptions::shortClient, false},
+constexpr IdentityOption kIdentityOptions[] = {
+    {"scope", &Identity::scope, true, kQXEventScopeNameNull, 0, kNameLimit},
+    {"client", &Identity::client, true, kQXEventClientNameNull, 0, 0},
+    {"type", nullptr, true, 0, 0, 0},
+    {"instance", &Identity::instance, true, 0, 0, kNameLimit},
+    {"subclient", &Identity::subclient, true, kQXEventSubclientNameNull,
+     kQXEventSubclientNameTooLong, kNameLimit},
+    {"backup-set", &Identity::backupSet, true, kQXEventBackupSetNameNull,
+     kQXEventBackupSetNameTooLong, kNameLimit},
+    {"number", &Identity::number, false, 0, kQXEventNumberStringTooLong, kNumberLimit},
+    {"short-client", &Identity::shortClient, false, 0, 0, 0},
 };
 
-// Prints a text in quotes, with quotes, backslashes and unprintable bytes
-// escaped, or (null).
-void printText(std::size_t offset, char const* field, char const* text) {
-  std::printf("%3zu %-13s ", offset, field);
-  if (text == nullptr) {
-    std::puts("(null)");
-    return;
+// An option's name as the user wrote it: prefix "--"; a null prefix stands
+// for the operand TEXT of qxapp number.
+std::string label(IdentityOption const& option, char const* prefix) {
+  return prefix == nullptr ? std::string("TEXT") : prefix + std::string(option.name);
+}
+
+// Says why the library refused an identity: each event it raised, with the
+// option that caused it; after a refusal without an event, on one line, the
+// names over the length that the record takes.
+void reportRefusal(Identity const& identity, char const* prefix, Context const& context) {
+  for (int code : context.codes) {
+    std::string line = "refused: ";
+    appendFormatted(line, "0x%08x ", static_cast<unsigned>(code));
+    line += meaning(code);
+    for (IdentityOption const& option : kIdentityOptions) {
+      char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
+      if (code == option.missingEvent) line += " (no " + label(option, prefix) + " given)";
+      if (code == option.tooLongEvent && value != nullptr) {
+        line += " (" + label(option, prefix) + " has " + std::to_string(std::strlen(value)) +
+                " characters)";
+      }
+    }
+    say(line);
   }
-  std::putchar('"');
-  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
-    unsigned char const byte = static_cast<unsigned char>(*cursor);
-    if (byte == '"' || byte == '\\') {
-      std::printf("\\%c", byte);
-    } else if (std::isprint(byte) != 0) {
-      std::putchar(byte);
-    } else {
-      std::printf("\\x%02x", byte);
+  if (!context.codes.empty()) return;
+  std::string line = "refused without an event";
+  char const* separator = ": ";
+  for (IdentityOption const& option : kIdentityOptions) {
+    char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
+    if (option.tooLongEvent == 0 && option.limit != 0 && value != nullptr &&
+        std::strlen(value) > option.limit) {
+      line += separator + label(option, prefix) + " longer than " + std::to_string(option.limit) +
+              " characters (it has " + std::to_string(std::strlen(value)) + ")";
+      separator = ", ";
     }
   }
-  std::puts("\"");
+  say(line);
 }
 
-void printInt(std::size_t offset, char const* field, int value) {
-  std::printf("%3zu %-13s %d\n", offset, field, value);
-}
-
-void printMessage(NWApplication const& msg) {
-  printText(offsetof(NWApplication, scopeName), "scopeName", msg.scopeName);
-  printText(offsetof(NWApplication, clientName), "clientName", msg.clientName);
-  printInt(offsetof(NWApplication, appType), "appType", msg.appType);
-  printText(offsetof(NWApplication, subclientName), "subclientName", msg.subclientName);
-  printText(offsetof(NWApplication, instanceName), "instanceName", msg.instanceName);
-  printText(offsetof(NWApplication, backupSetName), "backupSetName", msg.backupSetName);
-  printText(offsetof(NWApplication, numberString), "numberString", msg.numberString);
-  printInt(offsetof(NWApplication, hasNames), "hasNames", msg.hasNames);
-  printInt(offsetof(NWApplication, hasNumber), "hasNumber", msg.hasNumber);
-}
-
-// The holder of a message releases every buffer in it; a field not filled
-// is still null from the preparation.
-void releaseMessage(NWApplication& msg) {
-  for (char** field : {&msg.scopeName, &msg.clientName, &msg.subclientName, &msg.instanceName,
-                       &msg.backupSetName, &msg.numberString}) {
-    delete[] * field;
-    *field = nullptr;
+// Stores an identity the way a caller would: a named init when some part of
+// a name was given (the six-argument one with an instance), then init with
+// the number string, then the short client name, which both inits empty.
+// Returns false after saying why the library refused.
+bool storeIdentity(Identity const& identity, char const* prefix, QXApplication& record,
+                   Context& context) {
+  context.codes.clear();
+  if (identity.named) {
+    int const stored = identity.instance != nullptr
+                           ? record.init(identity.scope, identity.client, identity.type,
+                                         identity.instance, identity.subclient, identity.backupSet)
+                           : record.init(identity.scope, identity.client, identity.type,
+                                         identity.subclient, identity.backupSet);
+    if (stored == 0) {
+      reportRefusal(identity, prefix, context);
+      return false;
+    }
   }
+  if (identity.number != nullptr && record.init(identity.number) == 0) {
+    reportRefusal(identity, prefix, context);
+    return false;
+  }
+  if (identity.shortClient != nullptr) record.setShortClient(identity.shortClient);
+  return true;
 }
 
-TextOption const* findTextOption(char const* flag) {
-  for (TextOption const& option : kTextOptions) {
-    if (std::strcmp(flag, option.flag) == 0) return &option;
+struct CommandLine {
+  bool help = false;  // a help word came before anything wrong
+  Identity first;
+  std::vector<char const*> operands;
+};
+
+struct Command {
+  char const* name;
+  char const* about;    // the usage up to its options
+  char const* exits;    // the end of the usage: its exit status
+  bool identities;      // takes the IDENTITY options
+  char const* operand;  // the one operand it takes, or null
+  int (*run)(CommandLine const& line, Context& context);
+};
+
+// A bad command line: says what and where to look, returns its status.
+int badUsage(std::string const& what, Command const* command, char const* hint = "") {
+  std::string const usage = command == nullptr ? "qxapp" : std::string("qxapp ") + command->name;
+  say(what + " (" + hint + "see " + usage + " --help)");
+  return kExitUsage;
+}
+
+int printUsage(Command const& command) {
+  (void)std::fputs(command.about, stdout);
+  if (command.identities) (void)std::fputs(kIdentityHelp, stdout);
+  (void)std::fputs(kCommonHelp, stdout);
+  (void)std::fputs(command.exits, stdout);
+  return 0;
+}
+
+bool isHelp(char const* word) {
+  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||
+         std::strcmp(word, "help") == 0;
+}
+
+// The rest of word after prefix, or null when word does not start with it.
+char const* after(char const* word, char const* prefix) {
+  std::size_t const length = std::strlen(prefix);
+  return std::strncmp(word, prefix, length) == 0 ? word + length : nullptr;
+}
+
+// The identity option that word names for the command, and the identity it
+// sets; null when there is none.
+IdentityOption const* findIdentityOption(Command const& command, char const* word,
+                                         CommandLine* line, Identity** identity) {
+  char const* const name = command.identities ? after(word, "--") : nullptr;
+  if (name == nullptr) return nullptr;
+  *identity = &line->first;
+  for (IdentityOption const& option : kIdentityOptions) {
+    if (std::strcmp(name, option.name) == 0) return &option;
   }
   return nullptr;
 }
 
-// Reads the options of `qxapp message`, up to a --help. Returns 0, or the exit
-// status of a bad command line.
-int readMessageOptions(int argc, char** argv, MessageOptions* options) {
+// Accepts exactly a decimal 32-bit integer, negative ones included.
+bool parseType(char const* text, QXAppType* type) {
+  bool const digit = *text >= '0' && *text <= '9';
+  if (!digit && *text != '-' && *text != '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  long const value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  *type = static_cast<QXAppType>(value);
+  return true;
+}
+
+// Reads the option at argv[*index] and its value, and moves *index to the value.
+// Returns 0, or the status of a bad command line after saying what is wrong.
+int readOption(Command const& command, int argc, char** argv, int* index, CommandLine* line) {
+  char const* const word = argv[*index];
+  Identity* identity = nullptr;
+  IdentityOption const* const option = findIdentityOption(command, word, line, &identity);
+  if (option == nullptr) {
+    char const* const hint =
+        command.operand != nullptr ? "a TEXT that starts with - goes after --; " : "";
+    return badUsage("unknown option " + quoted(word), &command, hint);
+  }
+  if (*index + 1 == argc) return badUsage(std::string("missing value for ") + word, &command);
+  char const* const value = argv[++*index];
+  if (option->field != nullptr) {
+    identity->*option->field = value;
+  } else if (!parseType(value, &identity->type)) {
+    return badUsage(std::string(word) + " needs a 32-bit integer, not " + quoted(value), &command);
+  }
+  identity->named = identity->named || option->named;
+  return 0;
+}
+
+// Reads the words after the command, left to right, up to a help word.
+// Returns 0, or the status of a bad command line after saying what is wrong.
+int readCommandLine(Command const& command, int argc, char** argv, CommandLine* line) {
+  bool options = true;
   for (int i = 0; i < argc; ++i) {
-    char const* const flag = argv[i];
-    if (std::strcmp(flag, "--help") == 0) {
-      options->help = true;
+    char const* const word = argv[i];
+    if (options && std::strcmp(word, "--") == 0) {
+      options = false;
+    } else if (options && isHelp(word)) {
+      line->help = true;
       return 0;
-    }
-    TextOption const* const text = findTextOption(flag);
-    bool const isType = std::strcmp(flag, "--type") == 0;
-    if (text == nullptr && !isType) {
-      return badUsage(flag[0] == '-' ? "unknown option " : "unexpected argument ", flag);
-    }
-    if (i + 1 == argc) return badUsage("missing value for ", flag);
-    char const* const value = argv[++i];
-    if (isType) {
-      if (!parseType(value, &options->type)) {
-        return badUsage("--type needs a 32-bit integer, not ", value);
-      }
-      options->named = true;
+    } else if (!options || word[0] != '-' || word[1] == '\0') {
+      line->operands.push_back(word);
     } else {
-      options->*text->field = value;
-      options->named = options->named || text->named;
+      int const read = readOption(command, argc, argv, &i, line);
+      if (read != 0) return read;
     }
   }
+  if (command.operand == nullptr && !line->operands.empty()) {
+    return badUsage("unexpected argument " + quoted(line->operands.front()), &command);
+  }
+  if (command.operand != nullptr && line->operands.size() != 1) {
+    return badUsage(std::string(command.name) + " takes one " + command.operand, &command);
+  }
   return 0;
 }
 
-// Stores the identity given, as a caller would. Returns 0, or the exit status
-// of the library's refusal.
-int storeIdentity(MessageOptions const& options, QXApplication& record,
-                  std::vector<int> const& codes) {
-  if (options.named) {
-    int const stored = options.instance != nullptr
-                           ? record.init(options.scope, options.client, options.type,
-                                         options.instance, options.subclient, options.backupSet)
-                           : record.init(options.scope, options.client, options.type,
-                                         options.subclient, options.backupSet);
-    if (stored == 0) return refused(codes, "scope or instance name longer than 1023 characters");
+// The fields of a message in the order of their offsets.
+struct MessageField {
+  char const* name;
+  std::size_t offset;
+  char* NWApplication::*text;  // null for an int field
+  int NWApplication::*value;
+};
+constexpr MessageField kMessageFields[] = {
+    {"scopeName", offsetof(NWApplication, scopeName), &NWApplication::scopeName, nullptr},
+    {"clientName", offsetof(NWApplication, clientName), &NWApplication::clientName, nullptr},
+    {"appType", offsetof(NWApplication, appType), nullptr, &NWApplication::appType},
+    {"subclientName", offsetof(NWApplication, subclientName), &NWApplication::subclientName,
+     nullptr},
+    {"instanceName", offsetof(NWApplication, instanceName), &NWApplication::instanceName, nullptr},
+    {"backupSetName", offsetof(NWApplication, backupSetName), &NWApplication::backupSetName,
+     nullptr},
+    {"numberString", offsetof(NWApplication, numberString), &NWApplication::numberString, nullptr},
+    {"hasNames", offsetof(NWApplication, hasNames), nullptr, &NWApplication::hasNames},
+    {"hasNumber", offsetof(NWApplication, hasNumber), nullptr, &NWApplication::hasNumber},
+};
+
+// One line per field: its offset, its name, and its text in quotes, (null),
+// or its value.
+void printMessage(NWApplication const& msg) {
+  for (MessageField const& field : kMessageFields) {
+    std::printf("%3zu %-13s ", field.offset, field.name);
+    if (field.text == nullptr) {
+      std::printf("%d\n", msg.*field.value);
+    } else {
+      char const* const text = msg.*field.text;
+      std::puts(text == nullptr ? "(null)" : quoted(text).c_str());
+    }
   }
-  if (options.number != nullptr && record.init(options.number) == 0) {
-    return refused(codes, "number string");
-  }
-  // Both inits above empty the short client name, so it is set last.
-  if (options.shortClient != nullptr) record.setShortClient(options.shortClient);
-  return 0;
 }
 
-int runMessage(int argc, char** argv, std::vector<int> const& codes) {
-  MessageOptions options;
-  int const read = readMessageOptions(argc, argv, &options);
-  if (read != 0) return read;
-  if (options.help) return help();
+// Options that the message cannot carry as given are named on stderr.
+void warnUnsent(Identity const& identity) {
+  if (identity.shortClient == nullptr) return;
+  if (!identity.named) {
+    say("warning: --short-client is not sent: a record sends it only with a named identity");
+  } else if (*identity.shortClient == '\0') {
+    say("warning: an empty --short-client is not sent; the client name is sent");
+  }
+}
 
+int runMessage(CommandLine const& line, Context& context) {
   QXApplication record;
-  int const stored = storeIdentity(options, record, codes);
-  if (stored != 0) return stored;
+  if (!storeIdentity(line.first, "--", record, context)) return kExitRefused;
 
   NWApplication msg{};
-  int const filled = record.constructSessionMsg(msg);
-  if (filled != 0) printMessage(msg);
+  bool const filled = record.constructSessionMsg(msg) != 0;
+  if (filled) {
+    printMessage(msg);
+    warnUnsent(line.first);
+  } else {
+    reportRefusal(line.first, "--", context);
+  }
   releaseMessage(msg);
-  return filled != 0 ? 0 : refused(codes, "message not filled");
+  return filled ? 0 : kExitRefused;
 }
 
-int runNumber(int argc, char** argv, std::vector<int> const& codes) {
-  if (argc != 1) return badUsage("number takes one TEXT", "");
+int runNumber(CommandLine const& line, Context& context) {
+  char const* const text = line.operands.front();
   QXApplication record;
-  if (record.init(argv[0]) == 0) return refused(codes, "number string");
-  std::printf("vorlen id          %d\n", record.getVorlenID());
-  std::printf("application number %d\n", record.getAppNumber());
+  context.codes.clear();
+  if (record.init(text) == 0) {
+    Identity given;
+    given.number = text;
+    reportRefusal(given, nullptr, context);
+    return kExitRefused;
+  }
+  int const vorlen = record.getVorlenID();
+  int const number = record.getAppNumber();
+  std::printf("vorlen id          %d\n", vorlen);
+  std::printf("application number %d\n", number);
   return 0;
 }
 
-int runCommand(int argc, char** argv, std::vector<int> const& codes) {
+constexpr Command kCommands[] = {
+    {"message",
+     "usage: qxapp message [IDENTITY...]\n"
+     "\n"
+     "Stores the identity given, as a caller would, and prints the session message\n"
+     "that the record fills, field by field with its offset; a field that the\n"
+     "message did not receive shows as (null).\n",
+     "Exit status: 0 printed, 1 the library refused the identity, 2 bad command\n"
+     "line, 3 the output could not be written.\n",
+     true, nullptr, &runMessage},
+    {"number",
+     "usage: qxapp number [--] TEXT\n"
+     "\n"
+     "Stores TEXT as a number string, as init does, and prints the vorlen id and\n"
+     "the application number that the record reads from it: leading ':' are\n"
+     "skipped, the vorlen id runs to the next ':', and the application number\n"
+     "starts right after that ':'; each is read as atoi reads it. A TEXT that\n"
+     "starts with - goes after --.\n",
+     "Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),\n"
+     "2 bad command line, 3 the output could not be written.\n",
+     false, "TEXT", &runNumber},
+};
+
+Command const* findCommand(char const* name) {
+  for (Command const& command : kCommands) {
+    if (std::strcmp(name, command.name) == 0) return &command;
+  }
+  return nullptr;
+}
+
+// qxapp help [COMMAND]: the usage of the tool, or of one command.
+int help(int argc, char** argv) {
+  if (argc == 0) {
+    (void)std::fputs(kUsage, stdout);
+    return 0;
+  }
+  Command const* const command = findCommand(argv[0]);
+  if (command == nullptr) {
+    return badUsage("unknown command " + quoted(argv[0]), nullptr);
+  }
+  if (argc > 1) return badUsage("unexpected argument " + quoted(argv[1]), nullptr);
+  return printUsage(*command);
+}
+
+int runTool(int argc, char** argv, Context& context) {
   if (argc < 2) {
     (void)std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  char const* const command = argv[1];
-  if (std::strcmp(command, "--help") == 0) return help();
-  if (std::strcmp(command, "message") == 0) return runMessage(argc - 2, argv + 2, codes);
-  if (std::strcmp(command, "number") == 0) return runNumber(argc - 2, argv + 2, codes);
-  return badUsage("unknown command ", command);
+  char const* const word = argv[1];
+  if (isHelp(word)) return help(argc - 2, argv + 2);
+  if (std::strcmp(word, "--version") == 0) {
+    if (argc == 2) return printVersion();
+    return badUsage("unexpected argument " + quoted(argv[2]), nullptr);
+  }
+  Command const* const command = findCommand(word);
+  if (command == nullptr) return badUsage("unknown command " + quoted(word), nullptr);
+  CommandLine line;
+  int const read = readCommandLine(*command, argc - 2, argv + 2, &line);
+  if (read != 0) return read;
+  if (line.help) return printUsage(*command);
+  return command->run(line, context);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> codes;
-  EvEvent::setHandler(&recordEvent, &codes);
-  int const status = runCommand(argc, argv, codes);
+  Context context;
+  EvEvent::setHandler(&recordEvent, &context.codes);
+  int const status = runTool(argc, argv, context);
   if (outputWritten()) return status;
   (void)std::fputs("qxapp: the output could not be written\n", stderr);
   return kExitOutput;
