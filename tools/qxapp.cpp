@@ -12,6 +12,7 @@
 // Diagnostics go to stderr; one that cannot be written is ignored: the status
 // still tells of a failure, and there is nowhere else to report it.
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -423,6 +424,31 @@ int runMessage(CommandLine const& line, Context& context) {
   return filled ? 0 : kExitRefused;
 }
 
+// Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
+// clears *fits when the value lies outside the int range.
+char const* readDecimal(char const* text, bool* fits) {
+  char const* const digits = text + (*text == '+' || *text == '-' ? 1 : 0);
+  if (*digits < '0' || *digits > '9') return nullptr;
+  errno = 0;
+  char* end = nullptr;
+  long long const value = std::strtoll(text, &end, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) *fits = false;
+  return end;
+}
+
+struct NumberForm {
+  bool wellFormed;  // DIGITS:DIGITS, each with an optional sign
+  bool fits;        // and both numbers within the int range
+};
+NumberForm formOf(char const* text) {
+  NumberForm form{false, true};
+  char const* const colon = readDecimal(text, &form.fits);
+  if (colon == nullptr || *colon != ':') return form;
+  char const* const end = readDecimal(colon + 1, &form.fits);
+  form.wellFormed = end != nullptr && *end == '\0';
+  return form;
+}
+
 int runNumber(CommandLine const& line, Context& context) {
   char const* const text = line.operands.front();
   QXApplication record;
@@ -435,8 +461,16 @@ int runNumber(CommandLine const& line, Context& context) {
   }
   int const vorlen = record.getVorlenID();
   int const number = record.getAppNumber();
+  NumberForm const form = formOf(text);
   std::printf("vorlen id          %d\n", vorlen);
   std::printf("application number %d\n", number);
+  if (!form.wellFormed) {
+    say("warning: " + quoted(text) +
+        " is not of the form DIGITS:DIGITS, so this reading is probably not what was meant");
+  } else if (!form.fits) {
+    say("warning: " + quoted(text) +
+        " holds a number outside the int range, which reads as the nearest int");
+  }
   return 0;
 }
 
@@ -456,8 +490,10 @@ constexpr Command kCommands[] = {
      "Stores TEXT as a number string, as init does, and prints the vorlen id and\n"
      "the application number that the record reads from it: leading ':' are\n"
      "skipped, the vorlen id runs to the next ':', and the application number\n"
-     "starts right after that ':'; each is read as atoi reads it. A TEXT that\n"
-     "starts with - goes after --.\n",
+     "starts right after that ':'; each is read as atoi reads it. A TEXT that is\n"
+     "not of the form DIGITS:DIGITS (each with an optional sign), or that holds a\n"
+     "number outside the int range, draws a warning: the reading is then probably\n"
+     "not what was meant. A TEXT that starts with - goes after --.\n",
      "Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),\n"
      "2 bad command line, 3 the output could not be written.\n",
      false, "TEXT", &runNumber},
