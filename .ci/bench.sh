@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make libgtest-dev python3 libbenchmark-dev
+need_packages cmake g++ make libgtest-dev python3 locales libbenchmark-dev
 
 cmake --preset bench
 cmake --build --preset bench --target qxappclient_bench

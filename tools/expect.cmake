@@ -1,14 +1,15 @@
 # Runs qxapp once and checks its exit status and what it wrote:
 #   cmake -DQXAPP=<exe> -DEXIT=<status> [-DSTDOUT=<regex> | -DSTDOUT_FILE=<file>]
-#         [-DSTDERR=<regex>] -P expect.cmake -- <qxapp arguments>
-# STDOUT_FILE must match standard output exactly; a regex is matched against
-# its stream without the final newline. A stream with nothing expected of it
-# must stay empty.
+#         [-DSTDERR=<regex>] [-DENV=<NAME=VALUE;...>]
+#         -P expect.cmake -- <qxapp arguments>
+# qxapp runs with LC_ALL=C unless ENV says otherwise. STDOUT_FILE must match
+# standard output exactly; a regex is matched against its stream without the
+# final newline. A stream with nothing expected of it must stay empty.
 # An argument <empty> stands for an empty one, which a CMake list cannot carry.
 # Each argument reaches qxapp as a quoted variable reference, so that empty
 # ones and ones with any bytes arrive unchanged.
 set(args)
-set(run "execute_process(COMMAND \"\${QXAPP}\"")
+set(run "execute_process(COMMAND \"\${CMAKE_COMMAND}\" -E env LC_ALL=C \${ENV} \"\${QXAPP}\"")
 set(after_separator OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")
 foreach(i RANGE ${last})

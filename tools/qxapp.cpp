@@ -9,8 +9,18 @@
 // Exit status: 0 done, 1 the library refused the input, 2 bad command line,
 // 3 the output could not be written.
 //
+// The records work in the C locale: the tool never sets the process locale,
+// so they behave as they do inside any component. The user's character set
+// is read into a locale object of its own, only to decide which texts may be
+// shown as they are.
+//
 // Diagnostics go to stderr; one that cannot be written is ignored: the status
 // still tells of a failure, and there is nowhere else to report it.
+#include <langinfo.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -18,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -63,8 +74,9 @@ char const kCommonHelp[] =
     "  --                 ends the options\n"
     "  --help, -h, help   this usage\n"
     "\n"
-    "Texts are shown in quotes, with \" and \\ behind a backslash, and every\n"
-    "byte that is not printable ASCII as \\xHH.\n"
+    "Texts are shown in quotes, with \" and \\ behind a backslash, printable UTF-8\n"
+    "as it is when the terminal's character set is UTF-8, and every other byte\n"
+    "as \\xHH.\n"
     "\n";
 
 char const* meaning(int code) {
@@ -108,6 +120,107 @@ int printVersion() {
   return 0;
 }
 
+// The user's character set, read from the environment (LC_ALL, LC_CTYPE,
+// LANG) into a locale object of its own, so that the process locale stays C.
+class Charset {
+ public:
+  Charset() {
+    locale_t const user = newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (user == nullptr) return;  // a locale that is not installed: C
+    if (std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0) {
+      utf8_ = user;
+    } else {
+      freelocale(user);
+    }
+  }
+  ~Charset() {
+    if (utf8_ != nullptr) freelocale(utf8_);
+  }
+  Charset(Charset const&) = delete;
+  Charset& operator=(Charset const&) = delete;
+
+  // Whether a code point may be written as it is: printable ASCII always,
+  // any other printable one only to a UTF-8 reader, and never one that
+  // moves, reorders or hides text.
+  bool showsAsIs(char32_t point) const;
+
+ private:
+  locale_t utf8_ = nullptr;  // the user's LC_CTYPE when its character set is UTF-8
+};
+
+// Code points that the C library counts as printable but that are never shown
+// as they are: they move or reorder what the terminal shows, or look like a
+// space or like nothing, so that two names that differ would look alike.
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+constexpr Range kHidden[] = {
+    {0x0080, 0x00a0},     // C1 controls (CSI among them), no-break space
+    {0x00ad, 0x00ad},     // soft hyphen
+    {0x034f, 0x034f},     // combining grapheme joiner
+    {0x061c, 0x061c},     // Arabic letter mark, a direction mark
+    {0x115f, 0x1160},     // Hangul fillers
+    {0x1680, 0x1680},     // Ogham space mark
+    {0x180b, 0x180f},     // Mongolian variation selectors and vowel separator
+    {0x2000, 0x200f},     // spaces of other widths, zero-width characters, direction marks
+    {0x2028, 0x202f},     // line and paragraph separators, direction embeddings and overrides
+    {0x205f, 0x206f},     // medium space, invisible operators, direction isolates
+    {0x3000, 0x3000},     // ideographic space
+    {0x3164, 0x3164},     // Hangul filler
+    {0xe000, 0xf8ff},     // private use
+    {0xfe00, 0xfe0f},     // variation selectors
+    {0xfeff, 0xfeff},     // zero-width no-break space
+    {0xffa0, 0xffa0},     // halfwidth Hangul filler
+    {0xfff0, 0xfffb},     // interlinear annotation and other specials
+    {0x1d173, 0x1d17a},   // musical formatting
+    {0xe0000, 0xe0fff},   // tags, variation selectors supplement
+    {0xf0000, 0x10ffff},  // private use planes
+};
+
+bool Charset::showsAsIs(char32_t point) const {
+  if (point < 0x80) return point >= 0x20 && point != 0x7f;
+  if (utf8_ == nullptr) return false;
+  auto const holds = [point](Range const& range) {
+    return point >= range.first && point <= range.last;
+  };
+  if (std::any_of(std::begin(kHidden), std::end(kHidden), holds)) return false;
+  return iswprint_l(static_cast<wint_t>(point), utf8_) != 0;
+}
+
+// The valid UTF-8 sequence that starts at text, or a length of 0 when none
+// does: a stray byte, an overlong form, a surrogate, a value over U+10FFFF.
+struct CodePoint {
+  char32_t value;
+  std::size_t length;
+};
+CodePoint decodeUtf8(char const* text) {
+  auto const lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  CodePoint point{0, 0};
+  char32_t least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    point = {lead & 0x1fU, 2};
+    least = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    point = {lead & 0x0fU, 3};
+    least = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    point = {lead & 0x07U, 4};
+    least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  for (std::size_t i = 1; i < point.length; ++i) {
+    auto const next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0U) != 0x80) return {0, 0};  // the NUL ends it here, too
+    point.value = (point.value << 6U) | (next & 0x3fU);
+  }
+  bool const surrogate = point.value >= 0xd800 && point.value <= 0xdfff;
+  if (point.value < least || point.value > 0x10ffff || surrogate) return {0, 0};
+  return point;
+}
+
 // Appends one unsigned value in the printf format given (at most 15 characters).
 void appendFormatted(std::string& out, char const* format, unsigned value) {
   char text[16];
@@ -116,25 +229,30 @@ void appendFormatted(std::string& out, char const* format, unsigned value) {
 }
 
 // A text in quotes, as both streams show it: one line that cannot move or
-// recolour the terminal. '"' and '\' go behind a backslash, printable ASCII
-// is written as it is, and every other byte as \xHH.
-std::string quoted(char const* text) {
+// recolour the terminal. '"' and '\' go behind a backslash, a code point
+// that showsAsIs allows is written as it is, and every other byte as \xHH.
+std::string quoted(char const* text, Charset const& charset) {
   std::string shown = "\"";
-  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
-    auto const byte = static_cast<unsigned char>(*cursor);
-    if (byte == '"' || byte == '\\') {
+  for (char const* cursor = text; *cursor != '\0';) {
+    CodePoint const point = decodeUtf8(cursor);
+    std::size_t const length = point.length == 0 ? 1 : point.length;
+    if (point.value == '"' || point.value == '\\') {
       shown += '\\';
       shown += *cursor;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      shown += *cursor;
+    } else if (point.length != 0 && charset.showsAsIs(point.value)) {
+      shown.append(cursor, length);
     } else {
-      appendFormatted(shown, "\\x%02x", byte);
+      for (std::size_t i = 0; i < length; ++i) {
+        appendFormatted(shown, "\\x%02x", static_cast<unsigned char>(cursor[i]));
+      }
     }
+    cursor += length;
   }
   return shown + "\"";
 }
 
 struct Context {
+  Charset charset;
   std::vector<int> codes;  // the events raised since the last clear, in order
 };
 
@@ -316,21 +434,24 @@ bool parseType(char const* text, QXAppType* type) {
 
 // Reads the option at argv[*index] and its value, and moves *index to the value.
 // Returns 0, or the status of a bad command line after saying what is wrong.
-int readOption(Command const& command, int argc, char** argv, int* index, CommandLine* line) {
+int readOption(Command const& command, int argc, char** argv, int* index, CommandLine* line,
+               Context const& context) {
   char const* const word = argv[*index];
   Identity* identity = nullptr;
   IdentityOption const* const option = findIdentityOption(command, word, line, &identity);
   if (option == nullptr) {
     char const* const hint =
         command.operand != nullptr ? "a TEXT that starts with - goes after --; " : "";
-    return badUsage("unknown option " + quoted(word), &command, hint);
+    return badUsage("unknown option " + quoted(word, context.charset), &command, hint);
   }
   if (*index + 1 == argc) return badUsage(std::string("missing value for ") + word, &command);
   char const* const value = argv[++*index];
   if (option->field != nullptr) {
     identity->*option->field = value;
   } else if (!parseType(value, &identity->type)) {
-    return badUsage(std::string(word) + " needs a 32-bit integer, not " + quoted(value), &command);
+    return badUsage(
+        std::string(word) + " needs a 32-bit integer, not " + quoted(value, context.charset),
+        &command);
   }
   identity->named = identity->named || option->named;
   return 0;
@@ -338,7 +459,8 @@ int readOption(Command const& command, int argc, char** argv, int* index, Comman
 
 // Reads the words after the command, left to right, up to a help word.
 // Returns 0, or the status of a bad command line after saying what is wrong.
-int readCommandLine(Command const& command, int argc, char** argv, CommandLine* line) {
+int readCommandLine(Command const& command, int argc, char** argv, CommandLine* line,
+                    Context const& context) {
   bool options = true;
   for (int i = 0; i < argc; ++i) {
     char const* const word = argv[i];
@@ -350,12 +472,13 @@ int readCommandLine(Command const& command, int argc, char** argv, CommandLine* 
     } else if (!options || word[0] != '-' || word[1] == '\0') {
       line->operands.push_back(word);
     } else {
-      int const read = readOption(command, argc, argv, &i, line);
+      int const read = readOption(command, argc, argv, &i, line, context);
       if (read != 0) return read;
     }
   }
   if (command.operand == nullptr && !line->operands.empty()) {
-    return badUsage("unexpected argument " + quoted(line->operands.front()), &command);
+    return badUsage("unexpected argument " + quoted(line->operands.front(), context.charset),
+                    &command);
   }
   if (command.operand != nullptr && line->operands.size() != 1) {
     return badUsage(std::string(command.name) + " takes one " + command.operand, &command);
@@ -386,14 +509,14 @@ constexpr MessageField kMessageFields[] = {
 
 // One line per field: its offset, its name, and its text in quotes, (null),
 // or its value.
-void printMessage(NWApplication const& msg) {
+void printMessage(NWApplication const& msg, Charset const& charset) {
   for (MessageField const& field : kMessageFields) {
     std::printf("%3zu %-13s ", field.offset, field.name);
     if (field.text == nullptr) {
       std::printf("%d\n", msg.*field.value);
     } else {
       char const* const text = msg.*field.text;
-      std::puts(text == nullptr ? "(null)" : quoted(text).c_str());
+      std::puts(text == nullptr ? "(null)" : quoted(text, charset).c_str());
     }
   }
 }
@@ -415,7 +538,7 @@ int runMessage(CommandLine const& line, Context& context) {
   NWApplication msg{};
   bool const filled = record.constructSessionMsg(msg) != 0;
   if (filled) {
-    printMessage(msg);
+    printMessage(msg, context.charset);
     warnUnsent(line.first);
   } else {
     reportRefusal(line.first, "--", context);
@@ -465,10 +588,10 @@ int runNumber(CommandLine const& line, Context& context) {
   std::printf("vorlen id          %d\n", vorlen);
   std::printf("application number %d\n", number);
   if (!form.wellFormed) {
-    say("warning: " + quoted(text) +
+    say("warning: " + quoted(text, context.charset) +
         " is not of the form DIGITS:DIGITS, so this reading is probably not what was meant");
   } else if (!form.fits) {
-    say("warning: " + quoted(text) +
+    say("warning: " + quoted(text, context.charset) +
         " holds a number outside the int range, which reads as the nearest int");
   }
   return 0;
@@ -507,16 +630,16 @@ Command const* findCommand(char const* name) {
 }
 
 // qxapp help [COMMAND]: the usage of the tool, or of one command.
-int help(int argc, char** argv) {
+int help(int argc, char** argv, Context const& context) {
   if (argc == 0) {
     (void)std::fputs(kUsage, stdout);
     return 0;
   }
   Command const* const command = findCommand(argv[0]);
   if (command == nullptr) {
-    return badUsage("unknown command " + quoted(argv[0]), nullptr);
+    return badUsage("unknown command " + quoted(argv[0], context.charset), nullptr);
   }
-  if (argc > 1) return badUsage("unexpected argument " + quoted(argv[1]), nullptr);
+  if (argc > 1) return badUsage("unexpected argument " + quoted(argv[1], context.charset), nullptr);
   return printUsage(*command);
 }
 
@@ -526,15 +649,16 @@ int runTool(int argc, char** argv, Context& context) {
     return kExitUsage;
   }
   char const* const word = argv[1];
-  if (isHelp(word)) return help(argc - 2, argv + 2);
+  if (isHelp(word)) return help(argc - 2, argv + 2, context);
   if (std::strcmp(word, "--version") == 0) {
     if (argc == 2) return printVersion();
-    return badUsage("unexpected argument " + quoted(argv[2]), nullptr);
+    return badUsage("unexpected argument " + quoted(argv[2], context.charset), nullptr);
   }
   Command const* const command = findCommand(word);
-  if (command == nullptr) return badUsage("unknown command " + quoted(word), nullptr);
+  if (command == nullptr)
+    return badUsage("unknown command " + quoted(word, context.charset), nullptr);
   CommandLine line;
-  int const read = readCommandLine(*command, argc - 2, argv + 2, &line);
+  int const read = readCommandLine(*command, argc - 2, argv + 2, &line, context);
   if (read != 0) return read;
   if (line.help) return printUsage(*command);
   return command->run(line, context);
