@@ -1,10 +1,13 @@
 # Runs qxapp once and checks its exit status and what it wrote:
 #   cmake -DQXAPP=<exe> -DEXIT=<status> [-DSTDOUT=<regex> | -DSTDOUT_FILE=<file>]
 #         [-DSTDERR=<regex>] [-DENV=<NAME=VALUE;...>]
+#         [-DJSON=<json> -DCHECK=<python3;cli_check.py> -DNAME=<name>]
 #         -P expect.cmake -- <qxapp arguments>
 # qxapp runs with LC_ALL=C unless ENV says otherwise. STDOUT_FILE must match
 # standard output exactly; a regex is matched against its stream without the
-# final newline. A stream with nothing expected of it must stay empty.
+# final newline. JSON: standard output must be one JSON object equal to it
+# (checked by cli_check.py; a STDOUT regex may be given as well). A stream
+# with nothing expected of it must stay empty.
 # An argument <empty> stands for an empty one, which a CMake list cannot carry.
 # Each argument reaches qxapp as a quoted variable reference, so that empty
 # ones and ones with any bytes arrive unchanged.
@@ -50,10 +53,20 @@ if(DEFINED STDOUT_FILE)
   if(NOT out STREQUAL expected)
     list(APPEND failures "stdout differs from ${STDOUT_FILE}")
   endif()
-else()
+elseif("${JSON}" STREQUAL "" OR NOT "${STDOUT}" STREQUAL "")  # else the JSON check stands for it
   check_stream(stdout "${out}" "${STDOUT}")
 endif()
 check_stream(stderr "${err}" "${STDERR}")
+
+if(NOT "${JSON}" STREQUAL "")
+  set(output "${NAME}.stdout")
+  file(WRITE "${output}" "${out}")
+  execute_process(COMMAND ${CHECK} json "${JSON}" "${output}"
+    RESULT_VARIABLE parsed ERROR_VARIABLE why)
+  if(NOT parsed EQUAL 0)
+    list(APPEND failures "${why}")
+  endif()
+endif()
 
 if(failures)
   list(JOIN failures "\n  " report)

@@ -1,9 +1,9 @@
 // qxapp: shows what QXApplication records send and read, for support
 // engineers.
 //
-//   qxapp message [IDENTITY...]   prints the session message a record fills
-//   qxapp number [--] TEXT        prints the two numbers read from a number string
-//   qxapp help [COMMAND]          usage; also --help and -h, before or after a command
+//   qxapp message [--json] [IDENTITY...]   prints the session message a record fills
+//   qxapp number [--json] [--] TEXT        prints the two numbers read from a number string
+//   qxapp help [COMMAND]                   usage; also --help and -h, before or after a command
 //   qxapp --version
 //
 // Exit status: 0 done, 1 the library refused the input, 2 bad command line,
@@ -46,8 +46,8 @@ constexpr std::size_t kNameLimit = QXApplication::kNameCapacity - 1;
 constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
 
 char const kUsage[] =
-    "usage: qxapp message [IDENTITY...]\n"
-    "       qxapp number [--] TEXT\n"
+    "usage: qxapp message [--json] [IDENTITY...]\n"
+    "       qxapp number [--json] [--] TEXT\n"
     "       qxapp help [COMMAND]    (or --help, -h; after a command, its usage)\n"
     "       qxapp --version\n"
     "\n"
@@ -71,12 +71,14 @@ char const kIdentityHelp[] =
 char const kCommonHelp[] =
     "\n"
     "Options:\n"
+    "  --json             one JSON object on standard output instead of text\n"
     "  --                 ends the options\n"
     "  --help, -h, help   this usage\n"
     "\n"
     "Texts are shown in quotes, with \" and \\ behind a backslash, printable UTF-8\n"
     "as it is when the terminal's character set is UTF-8, and every other byte\n"
-    "as \\xHH.\n"
+    "as \\xHH. In JSON a text is a string; one that is not valid UTF-8 has U+FFFD\n"
+    "in place of each stray byte and, beside it, \"hex\": all its bytes in hex.\n"
     "\n";
 
 char const* meaning(int code) {
@@ -221,6 +223,33 @@ CodePoint decodeUtf8(char const* text) {
   return point;
 }
 
+// How one piece of a text is written out.
+enum class Piece {
+  kAsIs,         // printable for the reader
+  kBackslashed,  // '"' or '\'
+  kEscaped,      // a valid code point that is not shown as it is
+  kStray,        // a byte outside any valid UTF-8 sequence
+};
+
+// Cuts a text into pieces, each a code point or a stray byte, and hands each
+// to write(piece, bytes, length, codePoint). The one place that decides what
+// a reader sees as it is, for the text form and for JSON alike.
+template <typename Write>
+void writePieces(char const* text, Charset const& charset, Write write) {
+  for (char const* cursor = text; *cursor != '\0';) {
+    CodePoint const point = decodeUtf8(cursor);
+    Piece piece = Piece::kStray;
+    if (point.value == '"' || point.value == '\\') {
+      piece = Piece::kBackslashed;
+    } else if (point.length != 0) {
+      piece = charset.showsAsIs(point.value) ? Piece::kAsIs : Piece::kEscaped;
+    }
+    std::size_t const length = point.length == 0 ? 1 : point.length;
+    write(piece, cursor, length, point.value);
+    cursor += length;
+  }
+}
+
 // Appends one unsigned value in the printf format given (at most 15 characters).
 void appendFormatted(std::string& out, char const* format, unsigned value) {
   char text[16];
@@ -229,27 +258,60 @@ void appendFormatted(std::string& out, char const* format, unsigned value) {
 }
 
 // A text in quotes, as both streams show it: one line that cannot move or
-// recolour the terminal. '"' and '\' go behind a backslash, a code point
-// that showsAsIs allows is written as it is, and every other byte as \xHH.
+// recolour the terminal, every byte not shown as it is written as \xHH.
 std::string quoted(char const* text, Charset const& charset) {
   std::string shown = "\"";
-  for (char const* cursor = text; *cursor != '\0';) {
-    CodePoint const point = decodeUtf8(cursor);
-    std::size_t const length = point.length == 0 ? 1 : point.length;
-    if (point.value == '"' || point.value == '\\') {
-      shown += '\\';
-      shown += *cursor;
-    } else if (point.length != 0 && charset.showsAsIs(point.value)) {
-      shown.append(cursor, length);
-    } else {
-      for (std::size_t i = 0; i < length; ++i) {
-        appendFormatted(shown, "\\x%02x", static_cast<unsigned char>(cursor[i]));
-      }
-    }
-    cursor += length;
-  }
+  writePieces(text, charset,
+              [&shown](Piece piece, char const* bytes, std::size_t length, char32_t) {
+                if (piece == Piece::kAsIs) {
+                  shown.append(bytes, length);
+                } else if (piece == Piece::kBackslashed) {
+                  shown += '\\';
+                  shown += *bytes;
+                } else {
+                  for (std::size_t i = 0; i < length; ++i) {
+                    appendFormatted(shown, "\\x%02x", static_cast<unsigned char>(bytes[i]));
+                  }
+                }
+              });
   return shown + "\"";
 }
+
+// A text as JSON members: "text", a string (null for a null text) in which
+// every code point not shown as it is becomes a \u escape and every stray
+// byte U+FFFD; and, only when there was a stray byte, "hex" with all the
+// text's bytes, so that nothing is lost.
+std::string jsonText(char const* text, Charset const& charset) {
+  if (text == nullptr) return "\"text\":null";
+  std::string json = "\"text\":\"";
+  bool stray = false;
+  writePieces(text, charset,
+              [&json, &stray](Piece piece, char const* bytes, std::size_t length, char32_t point) {
+                if (piece == Piece::kAsIs) {
+                  json.append(bytes, length);
+                } else if (piece == Piece::kBackslashed) {
+                  json += '\\';
+                  json += *bytes;
+                } else if (piece == Piece::kStray) {
+                  json += "\\ufffd";
+                  stray = true;
+                } else if (point > 0xffff) {  // a surrogate pair
+                  appendFormatted(json, "\\u%04x", 0xd800 + ((point - 0x10000) >> 10U));
+                  appendFormatted(json, "\\u%04x", 0xdc00 + (point & 0x3ffU));
+                } else {
+                  appendFormatted(json, "\\u%04x", point);
+                }
+              });
+  json += '"';
+  if (!stray) return json;
+  json += ",\"hex\":\"";
+  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
+    appendFormatted(json, "%02x", static_cast<unsigned char>(*cursor));
+  }
+  return json + "\"";
+}
+
+char const* jsonBool(bool value) { return value ? "true" : "false"; }
 
 struct Context {
   Charset charset;
@@ -368,6 +430,7 @@ bool storeIdentity(Identity const& identity, char const* prefix, QXApplication& 
 
 struct CommandLine {
   bool help = false;  // a help word came before anything wrong
+  bool json = false;
   Identity first;
   std::vector<char const*> operands;
 };
@@ -469,6 +532,8 @@ int readCommandLine(Command const& command, int argc, char** argv, CommandLine* 
     } else if (options && isHelp(word)) {
       line->help = true;
       return 0;
+    } else if (options && std::strcmp(word, "--json") == 0) {
+      line->json = true;
     } else if (!options || word[0] != '-' || word[1] == '\0') {
       line->operands.push_back(word);
     } else {
@@ -521,6 +586,19 @@ void printMessage(NWApplication const& msg, Charset const& charset) {
   }
 }
 
+// {"scopeName":{"offset":0,"text":...},...,"appType":{"offset":16,"value":...},...}
+void printMessageJson(NWApplication const& msg, Charset const& charset) {
+  std::string json = "{";
+  for (MessageField const& field : kMessageFields) {
+    if (json.size() > 1) json += ',';
+    json += "\"" + std::string(field.name) + "\":{\"offset\":" + std::to_string(field.offset) + ",";
+    json += field.text == nullptr ? "\"value\":" + std::to_string(msg.*field.value)
+                                  : jsonText(msg.*field.text, charset);
+    json += '}';
+  }
+  std::puts((json + "}").c_str());
+}
+
 // Options that the message cannot carry as given are named on stderr.
 void warnUnsent(Identity const& identity) {
   if (identity.shortClient == nullptr) return;
@@ -538,7 +616,11 @@ int runMessage(CommandLine const& line, Context& context) {
   NWApplication msg{};
   bool const filled = record.constructSessionMsg(msg) != 0;
   if (filled) {
-    printMessage(msg, context.charset);
+    if (line.json) {
+      printMessageJson(msg, context.charset);
+    } else {
+      printMessage(msg, context.charset);
+    }
     warnUnsent(line.first);
   } else {
     reportRefusal(line.first, "--", context);
@@ -585,8 +667,13 @@ int runNumber(CommandLine const& line, Context& context) {
   int const vorlen = record.getVorlenID();
   int const number = record.getAppNumber();
   NumberForm const form = formOf(text);
-  std::printf("vorlen id          %d\n", vorlen);
-  std::printf("application number %d\n", number);
+  if (line.json) {
+    std::printf("{%s,\"vorlenId\":%d,\"appNumber\":%d,\"wellFormed\":%s}\n",
+                jsonText(text, context.charset).c_str(), vorlen, number, jsonBool(form.wellFormed));
+  } else {
+    std::printf("vorlen id          %d\n", vorlen);
+    std::printf("application number %d\n", number);
+  }
   if (!form.wellFormed) {
     say("warning: " + quoted(text, context.charset) +
         " is not of the form DIGITS:DIGITS, so this reading is probably not what was meant");
@@ -599,16 +686,19 @@ int runNumber(CommandLine const& line, Context& context) {
 
 constexpr Command kCommands[] = {
     {"message",
-     "usage: qxapp message [IDENTITY...]\n"
+     "usage: qxapp message [--json] [IDENTITY...]\n"
      "\n"
      "Stores the identity given, as a caller would, and prints the session message\n"
      "that the record fills, field by field with its offset; a field that the\n"
-     "message did not receive shows as (null).\n",
+     "message did not receive shows as (null). With --json, one object with a\n"
+     "member per field: {\"scopeName\": {\"offset\": 0, \"text\": \"s\"}, ...,\n"
+     "\"appType\": {\"offset\": 16, \"value\": 7}, ...}, the text of a field not\n"
+     "filled being null.\n",
      "Exit status: 0 printed, 1 the library refused the identity, 2 bad command\n"
      "line, 3 the output could not be written.\n",
      true, nullptr, &runMessage},
     {"number",
-     "usage: qxapp number [--] TEXT\n"
+     "usage: qxapp number [--json] [--] TEXT\n"
      "\n"
      "Stores TEXT as a number string, as init does, and prints the vorlen id and\n"
      "the application number that the record reads from it: leading ':' are\n"
@@ -616,7 +706,8 @@ constexpr Command kCommands[] = {
      "starts right after that ':'; each is read as atoi reads it. A TEXT that is\n"
      "not of the form DIGITS:DIGITS (each with an optional sign), or that holds a\n"
      "number outside the int range, draws a warning: the reading is then probably\n"
-     "not what was meant. A TEXT that starts with - goes after --.\n",
+     "not what was meant. A TEXT that starts with - goes after --. With --json:\n"
+     "{\"text\": TEXT, \"vorlenId\": N, \"appNumber\": N, \"wellFormed\": true or false}.\n",
      "Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),\n"
      "2 bad command line, 3 the output could not be written.\n",
      false, "TEXT", &runNumber},
