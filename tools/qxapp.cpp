@@ -1,18 +1,22 @@
-// qxapp: shows what QXApplication records send and read, for support
-// engineers.
+// qxapp: shows what QXApplication records send and how they compare, for
+// support engineers.
 //
 //   qxapp message [--json] [IDENTITY...]   prints the session message a record fills
 //   qxapp number [--json] [--] TEXT        prints the two numbers read from a number string
+//   qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
+//                                          tells whether two records name one application
 //   qxapp help [COMMAND]                   usage; also --help and -h, before or after a command
 //   qxapp --version
 //
-// Exit status: 0 done, 1 the library refused the input, 2 bad command line,
-// 3 the output could not be written.
+// Exit status of message and number: 0 done, 1 the library refused the input,
+// 2 bad command line, 3 the output could not be written. Of compare, in the
+// manner of cmp and diff: 0 same, 1 different, 2 bad command line, 3 the
+// output could not be written, 4 the library refused an identity.
 //
 // The records work in the C locale: the tool never sets the process locale,
-// so they behave as they do inside any component. The user's character set
-// is read into a locale object of its own, only to decide which texts may be
-// shown as they are.
+// so compare decides as it does inside any component. The user's character
+// set is read into a locale object of its own, only to decide which texts
+// may be shown as they are.
 //
 // Diagnostics go to stderr; one that cannot be written is ignored: the status
 // still tells of a failure, and there is nowhere else to report it.
@@ -41,6 +45,8 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
+constexpr int kExitDifferent = 1;       // compare
+constexpr int kExitCompareRefused = 4;  // compare, whose 1 means different
 
 constexpr std::size_t kNameLimit = QXApplication::kNameCapacity - 1;
 constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
@@ -48,11 +54,13 @@ constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
 char const kUsage[] =
     "usage: qxapp message [--json] [IDENTITY...]\n"
     "       qxapp number [--json] [--] TEXT\n"
+    "       qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]\n"
     "       qxapp help [COMMAND]    (or --help, -h; after a command, its usage)\n"
     "       qxapp --version\n"
     "\n"
     "message  prints the session message that a record fills\n"
     "number   prints the two numbers that a record reads from a number string\n"
+    "compare  tells whether two records name the same application\n"
     "\n"
     "qxapp COMMAND --help shows the options and the exit status of a command.\n";
 
@@ -343,7 +351,7 @@ struct Identity {
 };
 
 struct IdentityOption {
-  char const* name;              // after "--"
+  char const* name;              // after "--", or "--other-" for the other record
   char const* Identity::*field;  // null for --type
   bool named;                    // part of the named identity
   int missingEvent;              // raised when a named init lacks it, or 0
@@ -363,8 +371,8 @@ constexpr IdentityOption kIdentityOptions[] = {
     {"short-client", &Identity::shortClient, false, 0, 0, 0},
 };
 
-// An option's name as the user wrote it: prefix "--"; a null prefix stands
-// for the operand TEXT of qxapp number.
+// An option's name as the user wrote it: prefix "--" or "--other-"; a null
+// prefix stands for the operand TEXT of qxapp number.
 std::string label(IdentityOption const& option, char const* prefix) {
   return prefix == nullptr ? std::string("TEXT") : prefix + std::string(option.name);
 }
@@ -432,6 +440,7 @@ struct CommandLine {
   bool help = false;  // a help word came before anything wrong
   bool json = false;
   Identity first;
+  Identity other;  // compare's second record
   std::vector<char const*> operands;
 };
 
@@ -440,6 +449,7 @@ struct Command {
   char const* about;    // the usage up to its options
   char const* exits;    // the end of the usage: its exit status
   bool identities;      // takes the IDENTITY options
+  bool other;           // and the --other- ones
   char const* operand;  // the one operand it takes, or null
   int (*run)(CommandLine const& line, Context& context);
 };
@@ -474,9 +484,13 @@ char const* after(char const* word, char const* prefix) {
 // sets; null when there is none.
 IdentityOption const* findIdentityOption(Command const& command, char const* word,
                                          CommandLine* line, Identity** identity) {
-  char const* const name = command.identities ? after(word, "--") : nullptr;
+  char const* name = command.identities ? after(word, "--") : nullptr;
   if (name == nullptr) return nullptr;
   *identity = &line->first;
+  if (command.other && after(name, "other-") != nullptr) {
+    name = after(name, "other-");
+    *identity = &line->other;
+  }
   for (IdentityOption const& option : kIdentityOptions) {
     if (std::strcmp(name, option.name) == 0) return &option;
   }
@@ -684,6 +698,40 @@ int runNumber(CommandLine const& line, Context& context) {
   return 0;
 }
 
+// The rule by which compare decides, chosen by the first record's identity.
+struct Rule {
+  char const* json;
+  char const* text;
+};
+constexpr Rule kByNumber{"number strings", "decided by the number strings, byte for byte"};
+constexpr Rule kByNames{"names and type",
+                        "decided by the names, letter case ignored, and the type"};
+constexpr Rule kNoIdentity{"no identity",
+                           "the first record has no identity, so it matches nothing"};
+
+int runCompare(CommandLine const& line, Context& context) {
+  QXApplication first;
+  QXApplication other;
+  if (!storeIdentity(line.first, "--", first, context) ||
+      !storeIdentity(line.other, "--other-", other, context)) {
+    return kExitCompareRefused;
+  }
+  bool const same = first.compare(other) != 0;
+  Rule const& rule = line.first.number != nullptr ? kByNumber
+                     : line.first.named           ? kByNames
+                                                  : kNoIdentity;
+  if (line.json) {
+    std::printf("{\"same\":%s,\"rule\":\"%s\"}\n", jsonBool(same), rule.json);
+  } else {
+    std::printf("%s: %s\n", same ? "same" : "different", rule.text);
+  }
+  if (line.first.shortClient != nullptr) say("warning: compare does not look at --short-client");
+  if (line.other.shortClient != nullptr) {
+    say("warning: compare does not look at --other-short-client");
+  }
+  return same ? 0 : kExitDifferent;
+}
+
 constexpr Command kCommands[] = {
     {"message",
      "usage: qxapp message [--json] [IDENTITY...]\n"
@@ -696,7 +744,7 @@ constexpr Command kCommands[] = {
      "filled being null.\n",
      "Exit status: 0 printed, 1 the library refused the identity, 2 bad command\n"
      "line, 3 the output could not be written.\n",
-     true, nullptr, &runMessage},
+     true, false, nullptr, &runMessage},
     {"number",
      "usage: qxapp number [--json] [--] TEXT\n"
      "\n"
@@ -710,7 +758,22 @@ constexpr Command kCommands[] = {
      "{\"text\": TEXT, \"vorlenId\": N, \"appNumber\": N, \"wellFormed\": true or false}.\n",
      "Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),\n"
      "2 bad command line, 3 the output could not be written.\n",
-     false, "TEXT", &runNumber},
+     false, false, "TEXT", &runNumber},
+    {"compare",
+     "usage: qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]\n"
+     "\n"
+     "Builds two records, the first from IDENTITY and the other from the same\n"
+     "options with --other- (--other-scope S, --other-number V:N, ...), and tells\n"
+     "whether the first names the same application as the other. The first\n"
+     "record chooses the rule: when it has a number string, the two number\n"
+     "strings, byte for byte; else, when it has names, the names (letter case\n"
+     "ignored) and the type; a first record with neither matches nothing. Short\n"
+     "client names play no part. With --json: {\"same\": true or false, \"rule\":\n"
+     "\"number strings\", \"names and type\" or \"no identity\"}.\n",
+     "Exit status, in the manner of cmp and diff: 0 same, 1 different, 2 bad\n"
+     "command line, 3 the output could not be written, 4 the library refused an\n"
+     "identity.\n",
+     true, true, nullptr, &runCompare},
 };
 
 Command const* findCommand(char const* name) {
