@@ -119,6 +119,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   char const* getAppNumberString() const;
   // The two numbers of the number string, read as atoi reads them and
   // saturated to INT_MIN/INT_MAX outside the int range; 0 when missing.
+  // Leading ':' are skipped, the vorlen id runs to the next ':', and the
+  // application number starts right after the ':' that ends the vorlen id.
   int getVorlenID() const;
   int getAppNumber() const;
 
