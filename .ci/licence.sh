@@ -23,6 +23,7 @@ exemptions=(
   CMakePresets.json  # JSON has no comments
   cmake/copyright.in # the Debian copyright file, which states the licence itself
   'abi/*.abi'        # ABI baselines, written by abi/update.sh
+  bench/instructions.baseline # instruction counts, written by bench/instructions.sh --update
   'fuzz/corpus/*'    # fuzzer inputs, read as raw bytes
   'tools/expected/*' # expected outputs, compared byte for byte
 )
@@ -42,7 +43,7 @@ comment() {
     *.cpp | *.h | *.h.in) echo "// $line" ;;
     *.map) echo "/* $line */" ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.cmake.in | *.sh | .ci/run | */Makefile | \
-      *.pc.in | *.allow | .gitignore | .clang-format | .clang-tidy)
+      *.pc.in | *.allow | *.py | *.supp | .gitignore | .clang-format | .clang-tidy)
       echo "# $line" ;;
     *) return 1 ;;
   esac
