@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: Apache-2.0
+// The C interface: each function turns its handles into the record, makes
+// one call into QXApplication and turns what that call throws into a status.
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+#include "appclient/qxappclient.h"
+
+// The C functions are exported through their declarations, so that the
+// public header carries no build-only macro.
+#pragma GCC visibility push(default)
+#include "appclient/qxappclient_c.h"
+#pragma GCC visibility pop
+
+static_assert(std::is_same_v<std::underlying_type_t<QXAppType>, std::int32_t>,
+              "qx_app_t passes the application type as an int32_t");
+// The C names of the event codes stand for the same values.
+constexpr bool sameCode(int inC, int inCpp) { return inC == inCpp; }
+static_assert(sameCode(QX_EVENT_NO_MEMORY, kQXEventNoMemory));
+static_assert(sameCode(QX_EVENT_CLIENT_NAME_NULL, kQXEventClientNameNull));
+static_assert(sameCode(QX_EVENT_NUMBER_STRING_TOO_LONG, kQXEventNumberStringTooLong));
+static_assert(sameCode(QX_EVENT_SCOPE_NAME_NULL, kQXEventScopeNameNull));
+static_assert(sameCode(QX_EVENT_SUBCLIENT_NAME_NULL, kQXEventSubclientNameNull));
+static_assert(sameCode(QX_EVENT_BACKUP_SET_NAME_NULL, kQXEventBackupSetNameNull));
+static_assert(sameCode(QX_EVENT_INSTANCE_NAME_NULL, kQXEventInstanceNameNull));
+static_assert(sameCode(QX_EVENT_SUBCLIENT_NAME_TOO_LONG, kQXEventSubclientNameTooLong));
+static_assert(sameCode(QX_EVENT_BACKUP_SET_NAME_TOO_LONG, kQXEventBackupSetNameTooLong));
+
+namespace {
+
+// A handle is the address of the record itself, which C sees as an
+// incomplete type.
+QXApplication* recordOf(qx_app_t* app) {
+  return static_cast<QXApplication*>(static_cast<void*>(app));
+}
+QXApplication const* recordOf(qx_app_t const* app) {
+  return static_cast<QXApplication const*>(static_cast<void const*>(app));
+}
+qx_app_t* handleOf(QXApplication* record) {
+  return static_cast<qx_app_t*>(static_cast<void*>(record));
+}
+
+QXApplication& objectOf(qx_app_t* app) { return *recordOf(app); }
+QXApplication const& objectOf(qx_app_t const* app) { return *recordOf(app); }
+// The message is filled through what this returns, which cppcheck misses.
+// cppcheck-suppress constParameter
+NWApplication& objectOf(NWApplication* msg) { return *msg; }
+
+// Calls call with the objects behind the handles: QX_NULL_HANDLE when one is
+// null, QX_NO_MEMORY or QX_EXCEPTION when the call throws, else its result.
+template <typename Call, typename... Handles>
+int status(Call call, Handles... handles) noexcept {
+  if ((... || !handles)) return QX_NULL_HANDLE;
+  try {
+    return call(objectOf(handles)...);
+  } catch (std::bad_alloc const&) {
+    return QX_NO_MEMORY;
+  } catch (...) {
+    return QX_EXCEPTION;
+  }
+}
+
+// status() for a member that returns nothing: QX_OK once it has returned.
+template <typename Call, typename... Handles>
+int ran(Call call, Handles... handles) noexcept {
+  return status(
+      [&call](auto&... objects) {
+        call(objects...);
+        return QX_OK;
+      },
+      handles...);
+}
+
+// A new record, copied from source when one is given, or null when making
+// it throws.
+template <typename... Source>
+qx_app_t* made(Source const&... source) noexcept {
+  try {
+    return handleOf(std::make_unique<QXApplication>(source...).release());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// What getter returns; the value-initialised result for a null handle.
+template <auto getter>
+auto read(qx_app_t const* app) noexcept {
+  using Result = decltype((objectOf(app).*getter)());
+  return app == nullptr ? Result{} : (objectOf(app).*getter)();
+}
+
+}  // namespace
+
+qx_app_t* qx_app_create(void) { return made(); }
+
+qx_app_t* qx_app_copy(qx_app_t const* source) {
+  if (source == nullptr) return nullptr;
+  return made(objectOf(source));
+}
+
+int qx_app_assign(qx_app_t* target, qx_app_t const* source) {
+  return ran([](QXApplication& record, QXApplication const& from) { record = from; }, target,
+             source);
+}
+
+void qx_app_destroy(qx_app_t* app) { delete recordOf(app); }
+
+int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
+                      char const* subclient, char const* backup_set) {
+  return status(
+      [&](QXApplication& record) {
+        return record.init(scope, client, QXAppType{app_type}, subclient, backup_set);
+      },
+      app);
+}
+
+int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
+                                    int32_t app_type, char const* instance, char const* subclient,
+                                    char const* backup_set) {
+  return status(
+      [&](QXApplication& record) {
+        return record.init(scope, client, QXAppType{app_type}, instance, subclient, backup_set);
+      },
+      app);
+}
+
+int qx_app_init_number(qx_app_t* app, char const* number_string) {
+  return status([=](QXApplication& record) { return record.init(number_string); }, app);
+}
+
+int qx_app_set_number_string(qx_app_t* app, char const* number_string) {
+  return ran([=](QXApplication& record) { record.setNumberString(number_string); }, app);
+}
+
+char const* qx_app_get_app_number_string(qx_app_t const* app) {
+  return read<&QXApplication::getAppNumberString>(app);
+}
+
+int qx_app_get_vorlen_id(qx_app_t const* app) { return read<&QXApplication::getVorlenID>(app); }
+
+int qx_app_get_app_number(qx_app_t const* app) { return read<&QXApplication::getAppNumber>(app); }
+
+int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
+  return status([](QXApplication& record,
+                   NWApplication& message) { return record.constructSessionMsg(message); },
+                app, msg);
+}
+
+int qx_app_compare(qx_app_t const* app, qx_app_t const* other) {
+  return status(
+      [](QXApplication const& record, QXApplication const& with) {
+        // compare does not change the record.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+        return const_cast<QXApplication&>(record).compare(with);
+      },
+      app, other);
+}
+
+char const* qx_app_get_client(qx_app_t const* app) { return read<&QXApplication::getClient>(app); }
+
+char const* qx_app_get_instance(qx_app_t const* app) {
+  return read<&QXApplication::getInstance>(app);
+}
+
+char const* qx_app_get_subclient(qx_app_t const* app) {
+  return read<&QXApplication::getSubclient>(app);
+}
+
+char const* qx_app_get_backup_set(qx_app_t const* app) {
+  return read<&QXApplication::getBackupSet>(app);
+}
+
+char const* qx_app_get_short_client(qx_app_t const* app) {
+  return read<&QXApplication::getShortClient>(app);
+}
+
+char const* qx_app_get_app_type_name(qx_app_t const* app) {
+  return read<&QXApplication::getAppTypeName>(app);
+}
+
+int32_t qx_app_get_app_type(qx_app_t const* app) {
+  return static_cast<int32_t>(read<&QXApplication::getAppType>(app));
+}
+
+int qx_app_set_short_client(qx_app_t* app, char const* short_client) {
+  return ran([=](QXApplication& record) { record.setShortClient(short_client); }, app);
+}
+
+int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name) {
+  return ran([=](QXApplication& record) { record.setAppTypeName(app_type_name); }, app);
+}
+
+int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id) {
+  return ran(
+      [=](QXApplication& record) { record.setNumerics(client_id, subclient_id, backup_set_id); },
+      app);
+}
+
+int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance_id,
+                                      int subclient_id, int backup_set_id) {
+  return ran(
+      [=](QXApplication& record) {
+        record.setNumerics(client_id, instance_id, subclient_id, backup_set_id);
+      },
+      app);
+}
+
+int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id,
+                        int* backup_set_id) {
+  return ran(
+      [=](QXApplication const& record) {
+        // getNumerics does not change the record.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+        const_cast<QXApplication&>(record).getNumerics(client_id, subclient_id, backup_set_id);
+      },
+      app);
+}
+
+int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id, int* instance_id,
+                                      int* subclient_id, int* backup_set_id) {
+  return ran(
+      [=](QXApplication const& record) {
+        // getNumerics does not change the record.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+        const_cast<QXApplication&>(record).getNumerics(client_id, instance_id, subclient_id,
+                                                       backup_set_id);
+      },
+      app);
+}
+
+int qx_app_get_client_id(qx_app_t const* app) { return read<&QXApplication::getClientID>(app); }
+
+int qx_app_get_instance_id(qx_app_t const* app) { return read<&QXApplication::getInstanceID>(app); }
+
+int qx_app_get_subclient_id(qx_app_t const* app) {
+  return read<&QXApplication::getSubclientID>(app);
+}
+
+int qx_app_get_bkp_set_id(qx_app_t const* app) { return read<&QXApplication::getBkpSetID>(app); }

@@ -1,0 +1,141 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/* The C interface of libqxappclient, for components written in C and for
+ * foreign-function interfaces (Python's ctypes, Go's cgo, Rust's FFI). It is
+ * valid C99, C11 and C++, and each function is one call into a QXApplication
+ * member: appclient/qxappclient.h holds the record's whole contract, and every
+ * qx_app_* function below names the member it calls. What follows are the
+ * rules of this layer, stated once.
+ *
+ * Handles. A qx_app_t is a record, opaque to C. qx_app_create and
+ * qx_app_copy make one; the caller releases it with qx_app_destroy. The
+ * thread rule is the record's: functions taking a const handle may run side
+ * by side on a record that no thread changes; any other needs one thread at
+ * a time.
+ *
+ * Results. Functions whose member returns 1 or 0 return that same 1 or 0
+ * (QX_OK when done, QX_REFUSED when refused; for qx_app_compare, 1 when the
+ * records name the same application). Functions whose member returns nothing
+ * return QX_OK. A negative result is this layer's own, and says the member
+ * did not complete:
+ *   QX_NO_MEMORY    the member threw std::bad_alloc (a string member could not
+ *                   grow, or an event handler threw it);
+ *   QX_EXCEPTION    the member threw anything else (an event handler
+ *                   elsewhere in the process threw it);
+ *   QX_NULL_HANDLE  a handle or the message pointer was null: nothing was
+ *                   called.
+ * After QX_NO_MEMORY or QX_EXCEPTION the record is as the member leaves it
+ * when that exception passes through it (qxappclient.h says what each
+ * leaves); it stays valid and may be destroyed. No exception ever leaves a
+ * function of this interface.
+ *
+ * Null arguments. A null handle is the one rule of this layer: functions with
+ * a status return QX_NULL_HANDLE, readers of a text return NULL, readers of a
+ * number return 0, and qx_app_destroy(NULL) does nothing. Any other null
+ * argument (a name, a number string, an id pointer) goes to the member, whose
+ * contract says what it does with it.
+ *
+ * Texts. Arguments are NUL-terminated and read during the call only. A
+ * returned text points into the record and is valid for as long as its
+ * member's line in qxappclient.h says; it is never freed by the caller.
+ *
+ * Events. A refusal raises its event on the record through the support
+ * library's handler, as in C++, with the codes below. */
+#ifndef QX_APPCLIENT_QXAPPCLIENT_C_H_
+#define QX_APPCLIENT_QXAPPCLIENT_C_H_
+
+#include <stdint.h>
+
+#include "netmsg/nwapplication.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A record. */
+typedef struct qx_app_t qx_app_t;
+
+/* Results; the negative ones are described above. */
+enum {
+  QX_OK = 1,          /* done; the C++ result 1 */
+  QX_REFUSED = 0,     /* refused; the C++ result 0 */
+  QX_NO_MEMORY = -1,  /* std::bad_alloc was caught */
+  QX_EXCEPTION = -2,  /* another exception was caught */
+  QX_NULL_HANDLE = -3 /* a null handle or message: nothing was called */
+};
+
+/* The event codes of QXEventCode, under C names. */
+enum {
+  QX_EVENT_NO_MEMORY = 0x13000001,
+  QX_EVENT_CLIENT_NAME_NULL = 0x1300001d,
+  QX_EVENT_NUMBER_STRING_TOO_LONG = 0x1300008d,
+  QX_EVENT_SCOPE_NAME_NULL = 0x1300008e,
+  QX_EVENT_SUBCLIENT_NAME_NULL = 0x1300008f,
+  QX_EVENT_BACKUP_SET_NAME_NULL = 0x13000090,
+  QX_EVENT_INSTANCE_NAME_NULL = 0x13000091,
+  QX_EVENT_SUBCLIENT_NAME_TOO_LONG = 0x13000092,
+  QX_EVENT_BACKUP_SET_NAME_TOO_LONG = 0x13000093
+};
+
+/* An empty record (QXApplication()); NULL when it could not be allocated. */
+qx_app_t* qx_app_create(void);
+/* A deep copy of source (the copy constructor); NULL when the copy threw, or
+ * for a null source. */
+qx_app_t* qx_app_copy(qx_app_t const* source);
+/* operator=: target becomes a deep copy of source. */
+int qx_app_assign(qx_app_t* target, qx_app_t const* source);
+/* The destructor, and the record's memory. */
+void qx_app_destroy(qx_app_t* app);
+
+/* The named identity: init, five arguments, and init, six arguments. */
+int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
+                      char const* subclient, char const* backup_set);
+int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
+                                    int32_t app_type, char const* instance, char const* subclient,
+                                    char const* backup_set);
+
+/* The numbered identity: init(char const*), setNumberString,
+ * getAppNumberString, getVorlenID and getAppNumber. */
+int qx_app_init_number(qx_app_t* app, char const* number_string);
+int qx_app_set_number_string(qx_app_t* app, char const* number_string);
+char const* qx_app_get_app_number_string(qx_app_t const* app);
+int qx_app_get_vorlen_id(qx_app_t const* app);
+int qx_app_get_app_number(qx_app_t const* app);
+
+/* constructSessionMsg. Each field filled is a buffer the holder of msg
+ * releases as the C++ contract says. */
+int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg);
+
+/* compare: 1 when other names the same application, else 0. */
+int qx_app_compare(qx_app_t const* app, qx_app_t const* other);
+
+/* The getters of the same names. */
+char const* qx_app_get_client(qx_app_t const* app);
+char const* qx_app_get_instance(qx_app_t const* app);
+char const* qx_app_get_subclient(qx_app_t const* app);
+char const* qx_app_get_backup_set(qx_app_t const* app);
+char const* qx_app_get_short_client(qx_app_t const* app);
+char const* qx_app_get_app_type_name(qx_app_t const* app);
+int32_t qx_app_get_app_type(qx_app_t const* app);
+
+/* setShortClient and setAppTypeName. */
+int qx_app_set_short_client(qx_app_t* app, char const* short_client);
+int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name);
+
+/* The numeric ids: setNumerics and getNumerics with three and with four ids,
+ * and their four getters. */
+int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id);
+int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance_id,
+                                      int subclient_id, int backup_set_id);
+int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id, int* backup_set_id);
+int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id, int* instance_id,
+                                      int* subclient_id, int* backup_set_id);
+int qx_app_get_client_id(qx_app_t const* app);
+int qx_app_get_instance_id(qx_app_t const* app);
+int qx_app_get_subclient_id(qx_app_t const* app);
+int qx_app_get_bkp_set_id(qx_app_t const* app);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* QX_APPCLIENT_QXAPPCLIENT_C_H_ */
