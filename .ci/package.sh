@@ -7,13 +7,16 @@
 #     examples/consumer/ built against it through find_package and through
 #     pkg-config, then run; once more against the build tree's package;
 #  3. the Debian packages from CPack, their listings (dpkg-deb -c) and
-#     control fields, and the consumer built against their unpacked contents.
+#     control fields, and the consumer built against their unpacked contents;
+#  4. against the moved tree and the unpacked packages alike, the C interface
+#     as a C component uses it (tests/c_interface_test.c built as C99 and C11
+#     through pkg-config) and as a foreign caller does (tests/c_interface_ctypes.py).
 # Builds in build/package, or $QX_PACKAGE_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make pkg-config dpkg-dev file binutils
+need_packages cmake g++ make pkg-config dpkg-dev file binutils python3
 
 repo=$PWD
 build=$repo/${QX_PACKAGE_BUILD_DIR:-build/package}
@@ -48,6 +51,7 @@ expected_runtime() {
 expected_development() {
   cat <<EOF
 include/qxappclient/appclient/qxappclient.h
+include/qxappclient/appclient/qxappclient_c.h
 include/qxappclient/events/evevent.h
 include/qxappclient/netmsg/nwapplication.h
 $libdir/cmake/QxAppClient/QxAppClientConfig.cmake
@@ -123,6 +127,26 @@ cmake_consumer() {
   cmake --build "$dir" >/dev/null
 }
 
+# check_c_interface NAME LIBDIR: the C test program, built as C99 and as C11
+# with the flags pkg-config gives for LIBDIR, and the ctypes script, each run
+# against the libraries in LIBDIR. The program names nothing of libQxLib, so
+# the linker drops it and the loader finds it through LD_LIBRARY_PATH.
+check_c_interface() {
+  local name=$1 dir=$2 std exe output
+  for std in c99 c11; do
+    exe=$work/c-interface-$name-$std
+    # shellcheck disable=SC2046  # pkg-config's output is a list of words
+    cc -std=$std -Wall -Wextra -Wpedantic -Werror -o "$exe" tests/c_interface_test.c \
+      $(PKG_CONFIG_PATH=$dir/pkgconfig pkg-config --cflags --libs qxappclient)
+    output=$(LD_LIBRARY_PATH=$dir "$exe" 2>&1) || fail "the $name C program ($std) failed: $output"
+    LD_LIBRARY_PATH=$dir ldd "$exe" | grep -qF "libqxappclient.so.$major => $dir/" ||
+      fail "the $name C program did not load libqxappclient from $dir"
+  done
+  output=$(LD_LIBRARY_PATH=$dir python3 tests/c_interface_ctypes.py "$dir/libqxappclient.so.$major" 2>&1) ||
+    fail "the $name ctypes script failed: $output"
+  echo "ok: $name C interface, C99, C11 and ctypes"
+}
+
 step "package: consumers against the installed tree, moved"
 moved=$work/moved
 mv "$stage" "$moved"
@@ -131,6 +155,7 @@ check_consumer find_package "$work/consumer-cmake/consumer" "$moved/$libdir"
 mkdir "$work/consumer-pc"
 PKG_CONFIG_PATH=$moved/$libdir/pkgconfig make -s -C examples/consumer O="$work/consumer-pc"
 check_consumer pkg-config "$work/consumer-pc/consumer" "$moved/$libdir"
+check_c_interface installed "$moved/$libdir"
 
 step "package: consumer against the build tree"
 cmake_consumer build-tree "$work/consumer-build" -DQxAppClient_DIR="$build"
@@ -168,3 +193,4 @@ dpkg-deb -f "$runtime_deb" Package Version Section Depends | sed 's/^/    /'
 for deb in "$runtime_deb" "$dev_deb"; do dpkg-deb -x "$deb" "$work/root"; done
 cmake_consumer packaged "$work/consumer-deb" -DCMAKE_PREFIX_PATH="$work/root/usr"
 check_consumer packaged "$work/consumer-deb/consumer" "$work/root/usr/$libdir"
+check_c_interface packaged "$work/root/usr/$libdir"
