@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Benchmark smoke run: builds the benchmarks with the Release preset "bench"
-# and runs each once for a very short time, so that they keep building and
-# running. It judges no timing; it fails only when the build fails or a
-# benchmark's own check of its result does (the binary then exits 1).
-# The measured table and how to reproduce it: docs/performance.md.
+# Benchmarks: builds them with the Release preset "bench", runs each once
+# for a very short time (a benchmark whose check of its result fails makes
+# the binary exit 1), then holds the instruction count of every benchmark,
+# counted by callgrind, to bench/instructions.baseline: one that grows by
+# more than 2% fails. It judges no timing. The figures and the commands that
+# reproduce them: docs/performance.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make libgtest-dev libbenchmark-dev
+# valgrind before the build: the benchmarks mark their measured loops for
+# callgrind only when its header is there.
+need_packages cmake g++ ninja-build libgtest-dev libbenchmark-dev valgrind
 
+step "build (preset bench)"
 cmake --preset bench
 cmake --build --preset bench --target qxappclient_bench
+
+step "every benchmark once, briefly"
 # A plain number of seconds, which every Google Benchmark release accepts.
-# The times and ratios it prints are not measurements.
+# The times it prints are not measurements.
 build/bench/bench/qxappclient_bench --benchmark_min_time=0.001
+
+step "instruction counts against bench/instructions.baseline"
+bash bench/instructions.sh --check

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Static analysis of our sources: clang-tidy with the checked-in .clang-tidy,
-# then cppcheck, both over the compile commands of a configured build (no
-# compiling needed). Any finding fails.
+# Static analysis of our sources: clang-format over every C++ file of the
+# repo, then clang-tidy with the checked-in .clang-tidy and cppcheck, both
+# over the compile commands of a configured build (no compiling needed). Any
+# finding fails.
 #   bash .ci/lint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ make libgtest-dev clang-tidy cppcheck
+need_packages cmake g++ ninja-build libgtest-dev clang-format clang-tidy cppcheck
+
+# Every C++ file of the repo, tracked or new and not ignored, in the style of
+# .clang-format; its first comment is the command that formats them.
+step "clang-format"
+mapfile -t cxx_files < <(git ls-files --cached --others --exclude-standard '*.h' '*.cpp')
+clang-format --dry-run --Werror "${cxx_files[@]}"
+echo "clang-format: ${#cxx_files[@]} files formatted"
 
 step "compile commands (build/lint, configured only)"
 cmake --preset default -B build/lint -DQXAPPCLIENT_BUILD_TESTS=OFF \

@@ -1,68 +1,96 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Packaging check: what a team that installs and links the library relies on.
-#  1. a Release build, installed with cmake --install into a temporary prefix:
-#     the libraries with their SONAMEs and links, the headers, the CMake
-#     package and qxappclient.pc, with no absolute path baked into them;
-#  2. the installed tree moved elsewhere, and the consumer in
-#     examples/consumer/ built against it through find_package and through
-#     pkg-config, then run; once more against the build tree's package;
-#  3. the Debian packages from CPack, their listings (dpkg-deb -c) and
-#     control fields, and the consumer built against their unpacked contents;
+#  1. a Release build for the prefix /opt/qxappclient, installed with
+#     cmake --install into a temporary prefix: the libraries with their
+#     SONAMEs and links, the headers, the CMake package, qxappclient.pc, qxapp
+#     with its man page and the licence, with no absolute path baked in and
+#     run paths relative to $ORIGIN;
+#  2. the two programs of examples/consumer/ built and run, without
+#     LD_LIBRARY_PATH, every way a consumer takes the library in: find_package
+#     and pkg-config against the installed tree, and again once it is moved;
+#     find_package against the build tree; add_subdirectory; FetchContent
+#     from this git repository; find_package and pkg-config against a static
+#     build (BUILD_SHARED_LIBS=OFF);
+#  3. the Debian packages from CPack (a build for the prefix /usr): their
+#     listings (dpkg-deb -c), control fields and copyright files, no run path
+#     in them, and the consumers built against their unpacked contents;
 #  4. against the moved tree and the unpacked packages alike, the C interface
 #     as a C component uses it (tests/c_interface_test.c built as C99 and C11
 #     through pkg-config) and as a foreign caller does (tests/c_interface_ctypes.py).
-# Builds in build/package, or $QX_PACKAGE_BUILD_DIR.
+# Builds in build/package/{opt,usr,static}, or below $QX_PACKAGE_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make pkg-config dpkg-dev file binutils python3
+need_packages cmake g++ make pkg-config dpkg-dev file binutils help2man man-db git python3
 
 repo=$PWD
-build=$repo/${QX_PACKAGE_BUILD_DIR:-build/package}
+builds=$repo/${QX_PACKAGE_BUILD_DIR:-build/package}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+unset LD_LIBRARY_PATH
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-step "package: configure and build (Release, prefix /usr)"
-# Prefix /usr gives the Debian multiarch library directory; the install below
-# goes elsewhere all the same.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DQXAPPCLIENT_BUILD_TESTS=OFF -DQXAPPCLIENT_SANITIZE= -DQXAPPCLIENT_COVERAGE=OFF >/dev/null
-cmake --build "$build"
-libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
-major=${version%%.*}
-[ -n "$libdir" ] && [ -n "$version" ] || fail "cannot read the library directory or the version"
+# release_build DIR CMAKE_ARGS...: the libraries and qxapp, Release, no tests.
+release_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQXAPPCLIENT_BUILD_TESTS=OFF \
+    -DQXAPPCLIENT_SANITIZE= -DQXAPPCLIENT_COVERAGE=OFF "$@" >/dev/null
+  cmake --build "$dir" >/dev/null
+}
+# cache_value DIR NAME: a variable of the build's CMake cache.
+cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 
-# installed_files ROOT: every file and link below ROOT, as "path" or
-# "path -> target", sorted. The expected layout, relative to a prefix:
+step "package: Release builds for /opt/qxappclient, for /usr and static"
+release_build "$builds/opt" -DCMAKE_INSTALL_PREFIX=/opt/qxappclient
+release_build "$builds/usr" -DCMAKE_INSTALL_PREFIX=/usr
+release_build "$builds/static" -DCMAKE_INSTALL_PREFIX=/opt/qxappclient -DBUILD_SHARED_LIBS=OFF
+libdir=$(cache_value "$builds/opt" CMAKE_INSTALL_LIBDIR)
+deb_libdir=$(cache_value "$builds/usr" CMAKE_INSTALL_LIBDIR)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$builds/usr/CPackConfig.cmake")
+major=${version%%.*}
+[ -n "$libdir" ] && [ -n "$deb_libdir" ] && [ -n "$version" ] ||
+  fail "cannot read the library directories or the version"
+
+# The expected layouts, relative to a prefix, as "path" or "path -> target".
 expected_runtime() {
   local lib
   for lib in libQxLib libqxappclient; do
-    echo "$libdir/$lib.so.$major -> $lib.so.$version"
-    echo "$libdir/$lib.so.$version"
+    echo "$1/$lib.so.$major -> $lib.so.$version"
+    echo "$1/$lib.so.$version"
   done
 }
+# expected_development LIBDIR [static]
 expected_development() {
   cat <<EOF
 include/qxappclient/appclient/qxappclient.h
 include/qxappclient/appclient/qxappclient_c.h
+include/qxappclient/appclient/qxappclient_version.h
+include/qxappclient/appclient/qxsessionmsg.h
 include/qxappclient/events/evevent.h
 include/qxappclient/netmsg/nwapplication.h
-$libdir/cmake/QxAppClient/QxAppClientConfig.cmake
-$libdir/cmake/QxAppClient/QxAppClientConfigVersion.cmake
-$libdir/cmake/QxAppClient/QxAppClientTargets-release.cmake
-$libdir/cmake/QxAppClient/QxAppClientTargets.cmake
-$libdir/libQxLib.so -> libQxLib.so.$major
-$libdir/libqxappclient.so -> libqxappclient.so.$major
-$libdir/pkgconfig/qxappclient.pc
+$1/cmake/QxAppClient/QxAppClientConfig.cmake
+$1/cmake/QxAppClient/QxAppClientConfigVersion.cmake
+$1/cmake/QxAppClient/QxAppClientTargets-release.cmake
+$1/cmake/QxAppClient/QxAppClientTargets.cmake
+$1/pkgconfig/qxappclient.pc
 EOF
+  if [ "${2:-}" = static ]; then
+    printf '%s\n' "$1/libQxLib.a" "$1/libqxappclient.a"
+  else
+    printf '%s\n' "$1/libQxLib.so -> libQxLib.so.$major" \
+      "$1/libqxappclient.so -> libqxappclient.so.$major"
+  fi
 }
+expected_tools() { printf '%s\n' bin/qxapp share/man/man1/qxapp.1.gz; }
+expected_licence() { echo share/doc/QxAppClient/LICENSE; }
+
 installed_files() {
   (cd "$1" && find . -type f -printf '%P\n' && find . -type l -printf '%P -> %l\n') | LC_ALL=C sort
 }
@@ -73,21 +101,44 @@ same_files() {
     fail "$1 differs from the expected layout (- expected, + found)"
   fi
 }
+# runpath FILE: the file's RUNPATH (or RPATH), empty when it has none.
+runpath() { objdump -p "$1" | awk '$1 == "RUNPATH" || $1 == "RPATH" {print $2}'; }
+# needed FILE: the file's DT_NEEDED entries, one a line.
+needed() { objdump -p "$1" | awk '$1 == "NEEDED" {print $2}'; }
+
+# check_tool QXAPP: the installed tool runs and names both versions; its man
+# page renders without a warning.
+check_tool() {
+  local output
+  output=$("$1" --version) || fail "$1 --version failed: $output"
+  [ "$output" = "$(printf 'qxapp %s\nlibqxappclient %s' "$version" "$version")" ] ||
+    fail "$1 --version printed: $output"
+  echo "ok: $1 --version"
+}
+check_man_page() {
+  man --warnings -l "$1" >/dev/null 2>"$work/man.err" || fail "man cannot render $1"
+  [ ! -s "$work/man.err" ] || fail "man warns about $1: $(cat "$work/man.err")"
+  echo "ok: man --warnings -l renders $1 without a word on stderr"
+}
 
 step "package: install into a temporary prefix"
-stage=$work/stage
-cmake --install "$build" --prefix "$stage" >/dev/null
+stage=$work/opt/qxappclient
+cmake --install "$builds/opt" --prefix "$stage" >/dev/null
 same_files "the installed tree" "$(installed_files "$stage")" \
-  "$(expected_runtime; expected_development)"
+  "$(expected_runtime "$libdir"; expected_development "$libdir"; expected_tools; expected_licence)"
 for lib in libQxLib libqxappclient; do
   file=$stage/$libdir/$lib.so.$version
   soname=$(objdump -p "$file" | awk '$1 == "SONAME" {print $2}')
   [ "$soname" = "$lib.so.$major" ] || fail "$lib has SONAME '$soname', not $lib.so.$major"
-  if objdump -p "$file" | grep -qE '^ *(RPATH|RUNPATH)'; then
-    fail "$lib was installed with a run path"
-  fi
 done
-echo "ok: layout, SONAMEs and no run paths"
+# libqxappclient finds libQxLib beside it; libQxLib needs nothing of ours.
+[ "$(runpath "$stage/$libdir/libqxappclient.so.$version")" = '$ORIGIN' ] ||
+  fail "libqxappclient has the run path '$(runpath "$stage/$libdir/libqxappclient.so.$version")'"
+[ -z "$(runpath "$stage/$libdir/libQxLib.so.$version")" ] || fail "libQxLib has a run path"
+[ "$(runpath "$stage/bin/qxapp")" = "\$ORIGIN/../$libdir" ] ||
+  fail "qxapp has the run path '$(runpath "$stage/bin/qxapp")'"
+echo "ok: layout, SONAMEs, run paths relative to \$ORIGIN"
+check_man_page "$stage/share/man/man1/qxapp.1.gz"
 
 step "package: no absolute path baked into the installed files"
 for baked in "$repo" "$stage"; do
@@ -108,89 +159,172 @@ if grep -nE '"/[^"]' "$stage/$libdir"/cmake/QxAppClient/*.cmake |
 fi
 echo "ok: relocatable"
 
-# check_consumer NAME EXE LIBDIR: runs the consumer and checks that it loaded
-# the library from LIBDIR, not from some other copy on the machine.
-check_consumer() {
-  local output
-  output=$("$2") || fail "the $1 consumer failed: $output"
-  grep -q '^consumer ok$' <<<"$output" || fail "the $1 consumer printed: $output"
-  ldd "$2" | grep -qF "libqxappclient.so.$major => $3/" ||
-    fail "the $1 consumer did not load libqxappclient from $3: $(ldd "$2")"
-  echo "ok: $1 consumer built, ran and printed:"
-  sed 's/^/    /' <<<"$output"
+# check_programs NAME DIR LIBDIR: runs DIR/consumer and DIR/plain, which must
+# load both libraries from LIBDIR, not from some other copy on the machine;
+# with LIBDIR "static", they must load neither. plain names nothing of
+# EvEvent, so it finds libQxLib only through libqxappclient.
+check_programs() {
+  local name=$1 dir=$2 from=$3 program output lib
+  for program in plain consumer; do
+    output=$("$dir/$program") || fail "the $name $program failed: $output"
+    grep -qx "$program ok" <<<"$output" || fail "the $name $program printed: $output"
+    for lib in libqxappclient libQxLib; do
+      if [ "$from" = static ]; then
+        ! needed "$dir/$program" | grep -q "^$lib\\.so" ||
+          fail "the static $name $program needs $lib: $(needed "$dir/$program" | tr '\n' ' ')"
+      else
+        ldd "$dir/$program" | grep -qF "$lib.so.$major => $from/" ||
+          fail "the $name $program did not load $lib from $from: $(ldd "$dir/$program")"
+      fi
+    done
+    [ "$program" = consumer ] ||
+      grep -qx "built with qxappclient $version, running with $version" <<<"$output" ||
+      fail "the $name plain printed: $output"
+  done
+  echo "ok: the $name consumer and plain built, ran and loaded the libraries from $from"
 }
-# cmake_consumer NAME BINARY_DIR CMAKE_ARGS...
+# cmake_consumer NAME DIR LIBDIR CMAKE_ARGS...
 cmake_consumer() {
-  local name=$1 dir=$2
-  shift 2
+  local name=$1 dir=$2 from=$3
+  shift 3
   cmake -S examples/consumer -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
   cmake --build "$dir" >/dev/null
+  check_programs "$name" "$dir" "$from"
+}
+# pkgconfig_consumer NAME DIR PREFIX LIBDIR
+pkgconfig_consumer() {
+  mkdir "$2"
+  PKG_CONFIG_PATH=$3/$libdir/pkgconfig make -s -C examples/consumer O="$2" >/dev/null
+  check_programs "$1" "$2" "$4"
 }
 
-# check_c_interface NAME LIBDIR: the C test program, built as C99 and as C11
-# with the flags pkg-config gives for LIBDIR, and the ctypes script, each run
-# against the libraries in LIBDIR. The program names nothing of libQxLib, so
-# the linker drops it and the loader finds it through LD_LIBRARY_PATH.
+# check_c_interface NAME PREFIX LIBDIR: the C test program, built as C99 and
+# as C11 with the flags pkg-config gives for PREFIX and a run path to LIBDIR,
+# and the ctypes script, each run against the libraries in LIBDIR.
 check_c_interface() {
-  local name=$1 dir=$2 std exe output
+  local name=$1 pc=$2/$3/pkgconfig dir=$2/$3 std exe output lib
   for std in c99 c11; do
     exe=$work/c-interface-$name-$std
     # shellcheck disable=SC2046  # pkg-config's output is a list of words
     cc -std=$std -Wall -Wextra -Wpedantic -Werror -o "$exe" tests/c_interface_test.c \
-      $(PKG_CONFIG_PATH=$dir/pkgconfig pkg-config --cflags --libs qxappclient)
-    output=$(LD_LIBRARY_PATH=$dir "$exe" 2>&1) || fail "the $name C program ($std) failed: $output"
-    LD_LIBRARY_PATH=$dir ldd "$exe" | grep -qF "libqxappclient.so.$major => $dir/" ||
-      fail "the $name C program did not load libqxappclient from $dir"
+      $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs qxappclient) -Wl,-rpath,"$dir"
+    output=$("$exe" 2>&1) || fail "the $name C program ($std) failed: $output"
+    for lib in libqxappclient libQxLib; do
+      ldd "$exe" | grep -qF "$lib.so.$major => $dir/" ||
+        fail "the $name C program did not load $lib from $dir: $(ldd "$exe")"
+    done
   done
-  output=$(LD_LIBRARY_PATH=$dir python3 tests/c_interface_ctypes.py "$dir/libqxappclient.so.$major" 2>&1) ||
+  output=$(python3 tests/c_interface_ctypes.py "$dir/libqxappclient.so.$major" 2>&1) ||
     fail "the $name ctypes script failed: $output"
-  echo "ok: $name C interface, C99, C11 and ctypes"
+  echo "ok: the $name C interface from C99, C11 and ctypes"
 }
 
-step "package: consumers against the installed tree, moved"
+step "package: consumers against the installed tree"
+cmake_consumer find_package "$work/installed-cmake" "$stage/$libdir" -DCMAKE_PREFIX_PATH="$stage"
+pkgconfig_consumer pkg-config "$work/installed-pc" "$stage" "$stage/$libdir"
+
+step "package: the installed tree, moved"
 moved=$work/moved
-mv "$stage" "$moved"
-cmake_consumer find_package "$work/consumer-cmake" -DCMAKE_PREFIX_PATH="$moved"
-check_consumer find_package "$work/consumer-cmake/consumer" "$moved/$libdir"
-mkdir "$work/consumer-pc"
-PKG_CONFIG_PATH=$moved/$libdir/pkgconfig make -s -C examples/consumer O="$work/consumer-pc"
-check_consumer pkg-config "$work/consumer-pc/consumer" "$moved/$libdir"
-check_c_interface installed "$moved/$libdir"
+mv "$work/opt" "$moved"
+check_tool "$moved/qxappclient/bin/qxapp"
+cmake_consumer "moved find_package" "$work/moved-cmake" "$moved/qxappclient/$libdir" \
+  -DCMAKE_PREFIX_PATH="$moved/qxappclient"
+pkgconfig_consumer "moved pkg-config" "$work/moved-pc" "$moved/qxappclient" \
+  "$moved/qxappclient/$libdir"
+check_c_interface moved "$moved/qxappclient" "$libdir"
 
 step "package: consumer against the build tree"
-cmake_consumer build-tree "$work/consumer-build" -DQxAppClient_DIR="$build"
-check_consumer build-tree "$work/consumer-build/consumer" "$build"
+cmake_consumer build-tree "$work/consumer-build" "$builds/opt" -DQxAppClient_DIR="$builds/opt"
+
+step "package: consumer with the library as a subdirectory"
+sub=$work/consumer-subdirectory
+cmake_consumer add_subdirectory "$sub" "$sub/qxappclient" \
+  -DQXCONSUMER_FROM=subdirectory -DQXCONSUMER_SOURCE_DIR="$repo"
+# A subproject adds no install rules, CPack settings, tests or tools of its own.
+cmake --install "$sub" --prefix "$work/sub-install" >/dev/null
+[ ! -e "$work/sub-install" ] || fail "the subproject installed: $(installed_files "$work/sub-install")"
+[ ! -e "$sub/CPackConfig.cmake" ] || fail "the subproject set up CPack"
+[ ! -e "$sub/qxappclient/tools" ] && [ ! -e "$sub/qxappclient/tests" ] ||
+  fail "the subproject built its tools or tests"
+echo "ok: the subproject installs nothing and leaves CPack alone"
+
+step "package: consumer with the library from FetchContent"
+commit=$(git rev-parse HEAD)
+git diff --quiet HEAD ||
+  echo "note: FetchContent takes the committed $commit, not the changes in the working tree"
+cmake_consumer FetchContent "$work/consumer-fetch" "$work/consumer-fetch/_deps/qxappclient-build" \
+  -DQXCONSUMER_FROM=fetch -DQXCONSUMER_GIT_REPOSITORY="$repo" -DQXCONSUMER_GIT_TAG="$commit"
+
+step "package: the static build, installed, and consumers against it"
+static=$work/static
+cmake --install "$builds/static" --prefix "$static" >/dev/null
+same_files "the installed static tree" "$(installed_files "$static")" \
+  "$(expected_development "$libdir" static; expected_tools; expected_licence)"
+[ -z "$(runpath "$static/bin/qxapp")" ] || fail "the static qxapp has a run path"
+check_tool "$static/bin/qxapp"
+cmake_consumer "static find_package" "$work/static-cmake" static -DCMAKE_PREFIX_PATH="$static"
+pkgconfig_consumer "static pkg-config" "$work/static-pc" "$static" static
 
 step "package: Debian packages"
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null)
-runtime_deb=$work/deb/libqxappclient${major}_${version}_$(dpkg --print-architecture).deb
-dev_deb=$work/deb/libqxappclient-dev_${version}_$(dpkg --print-architecture).deb
-[ -f "$runtime_deb" ] && [ -f "$dev_deb" ] || fail "cpack made: $(ls "$work/deb")"
+(cd "$work" && cpack -G DEB --config "$builds/usr/CPackConfig.cmake" -B "$work/deb" >/dev/null)
+arch=$(dpkg --print-architecture)
+runtime_deb=$work/deb/libqxappclient${major}_${version}_$arch.deb
+dev_deb=$work/deb/libqxappclient-dev_${version}_$arch.deb
+tools_deb=$work/deb/qxappclient-tools_${version}_$arch.deb
+[ -f "$runtime_deb" ] && [ -f "$dev_deb" ] && [ -f "$tools_deb" ] || fail "cpack made: $(ls "$work/deb")"
 
 # deb_files DEB: the files and links of the listing, relative to /usr.
 deb_files() {
   dpkg-deb -c "$1" | awk '$1 !~ /^d/ {sub(/^\.\/usr\//, "", $6); $1=$2=$3=$4=$5=""; print}' |
     sed 's/^ *//' | LC_ALL=C sort
 }
-same_files "$(basename "$runtime_deb")" "$(deb_files "$runtime_deb")" "$(expected_runtime)"
-same_files "$(basename "$dev_deb")" "$(deb_files "$dev_deb")" "$(expected_development)"
+# copyright DEB: where the package keeps its copyright file.
+copyright() { echo "share/doc/$(dpkg-deb -f "$1" Package)/copyright"; }
+same_files "$(basename "$runtime_deb")" "$(deb_files "$runtime_deb")" \
+  "$(expected_runtime "$deb_libdir"; copyright "$runtime_deb")"
+same_files "$(basename "$dev_deb")" "$(deb_files "$dev_deb")" \
+  "$(expected_development "$deb_libdir"; copyright "$dev_deb")"
+same_files "$(basename "$tools_deb")" "$(deb_files "$tools_deb")" \
+  "$(expected_tools; copyright "$tools_deb")"
 
 # field DEB NAME: one control field.
 field() { dpkg-deb -f "$1" "$2"; }
 [ "$(field "$runtime_deb" Section)" = libs ] || fail "runtime package section"
 [ "$(field "$dev_deb" Section)" = libdevel ] || fail "development package section"
+[ "$(field "$tools_deb" Section)" = utils ] || fail "tools package section"
 [ -n "$(field "$runtime_deb" Maintainer)" ] || fail "no maintainer"
-field "$runtime_deb" Depends | grep -q 'libc6' ||
-  fail "runtime Depends lacks the shared-library dependencies: $(field "$runtime_deb" Depends)"
+for deb in "$runtime_deb" "$tools_deb"; do
+  field "$deb" Depends | grep -q 'libc6' ||
+    fail "$(basename "$deb") Depends lacks the shared-library dependencies: $(field "$deb" Depends)"
+done
 [ "$(field "$dev_deb" Depends)" = "libqxappclient$major (= $version)" ] ||
   fail "development package Depends: $(field "$dev_deb" Depends)"
+field "$tools_deb" Depends | grep -q "^libqxappclient$major (>= $version)" ||
+  fail "tools package Depends: $(field "$tools_deb" Depends)"
 dpkg-deb -I "$runtime_deb" shlibs | grep -q "^libqxappclient $major libqxappclient$major" ||
   fail "runtime package has no shlibs entry for libqxappclient"
-echo "ok: $(basename "$runtime_deb") and $(basename "$dev_deb"):"
-dpkg-deb -f "$runtime_deb" Package Version Section Depends | sed 's/^/    /'
 
-# Both packages unpacked into one tree hold a complete, working install.
-for deb in "$runtime_deb" "$dev_deb"; do dpkg-deb -x "$deb" "$work/root"; done
-cmake_consumer packaged "$work/consumer-deb" -DCMAKE_PREFIX_PATH="$work/root/usr"
-check_consumer packaged "$work/consumer-deb/consumer" "$work/root/usr/$libdir"
-check_c_interface packaged "$work/root/usr/$libdir"
+root=$work/root
+for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
+  dpkg-deb -x "$deb" "$root"
+  file=$root/usr/$(copyright "$deb")
+  head -n 1 "$file" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$(basename "$deb"): the copyright file is not in the machine-readable format"
+  grep -qx 'License: Apache-2.0' "$file" || fail "$(basename "$deb"): the copyright file names no licence"
+done
+for file in "$root/usr/$deb_libdir"/lib*.so."$version" "$root/usr/bin/qxapp"; do
+  [ -z "$(runpath "$file")" ] || fail "$file in the Debian packages has a run path"
+done
+check_man_page "$root/usr/share/man/man1/qxapp.1.gz"
+echo "ok: $(basename "$runtime_deb"), $(basename "$dev_deb") and $(basename "$tools_deb"):"
+for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
+  dpkg-deb -f "$deb" Package Version Section Depends | sed 's/^/    /'
+done
+
+# The three packages unpacked into one tree hold a complete, working install.
+# Installed, they live in /usr/lib/<arch>, where the loader looks by itself;
+# unpacked elsewhere, LD_LIBRARY_PATH stands for that.
+export LD_LIBRARY_PATH=$root/usr/$deb_libdir
+check_tool "$root/usr/bin/qxapp"
+cmake_consumer packaged "$work/consumer-deb" "$root/usr/$deb_libdir" -DCMAKE_PREFIX_PATH="$root/usr"
+check_c_interface packaged "$root/usr" "$deb_libdir"

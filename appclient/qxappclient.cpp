@@ -2,10 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -67,6 +70,25 @@ int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], b
   if (part != nullptr && wantRest) part = strtok_r(nullptr, "", &save);
   return part == nullptr ? 0 : toInt(part);
 }
+
+struct EventMeaning {
+  int code;
+  char const* text;
+};
+
+// The one table of what each code means, for logs and tools such as qxapp.
+// A test holds the README's table of event codes to it.
+constexpr EventMeaning kEventMeanings[] = {
+    {kQXEventNoMemory, "a client-name or message buffer could not be allocated"},
+    {kQXEventClientNameNull, "client name missing"},
+    {kQXEventNumberStringTooLong, "number string longer than 24 characters"},
+    {kQXEventScopeNameNull, "scope name missing"},
+    {kQXEventSubclientNameNull, "subclient name missing"},
+    {kQXEventBackupSetNameNull, "backup set name missing"},
+    {kQXEventInstanceNameNull, "instance name missing"},
+    {kQXEventSubclientNameTooLong, "subclient name longer than 1023 characters"},
+    {kQXEventBackupSetNameTooLong, "backup set name longer than 1023 characters"},
+};
 
 }  // namespace
 
@@ -295,7 +317,15 @@ int QXApplication::constructSessionMsg(NWApplication& msg) {
   return 1;
 }
 
-int QXApplication::compare(QXApplication const& other) {
+void QXApplication::releaseSessionMsg(NWApplication& msg) {
+  for (char* text : {msg.scopeName, msg.clientName, msg.subclientName, msg.instanceName,
+                     msg.backupSetName, msg.numberString}) {
+    delete[] text;
+  }
+  msg = NWApplication{};
+}
+
+int QXApplication::compare(QXApplication const& other) const {
   if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
   if (!hasNames_) return 0;
   bool const same = sameName(scopeName_, other.scopeName_) &&
@@ -304,6 +334,12 @@ int QXApplication::compare(QXApplication const& other) {
                     sameName(instanceName_, other.instanceName_) &&
                     sameName(backupSetName_, other.backupSetName_);
   return same ? 1 : 0;
+}
+
+// The non-const readers of the first interface stay exported for the
+// programs built against it.
+int QXApplication::compare(QXApplication const& other) {
+  return std::as_const(*this).compare(other);
 }
 
 char const* QXApplication::getClient() const { return clientName_; }
@@ -335,21 +371,40 @@ void QXApplication::setNumerics(int clientId, int instanceId, int subclientId, i
   backupSetId_ = backupSetId;
 }
 
-void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) {
+void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) const {
   if (clientId != nullptr) *clientId = clientId_;
   if (subclientId != nullptr) *subclientId = subclientId_;
   if (backupSetId != nullptr) *backupSetId = backupSetId_;
 }
 
 void QXApplication::getNumerics(int* clientId, int* instanceId, int* subclientId,
-                                int* backupSetId) {
+                                int* backupSetId) const {
   if (clientId != nullptr) *clientId = clientId_;
   if (instanceId != nullptr) *instanceId = instanceId_;
   if (subclientId != nullptr) *subclientId = subclientId_;
   if (backupSetId != nullptr) *backupSetId = backupSetId_;
 }
 
+void QXApplication::getNumerics(int* clientId, int* subclientId, int* backupSetId) {
+  std::as_const(*this).getNumerics(clientId, subclientId, backupSetId);
+}
+
+void QXApplication::getNumerics(int* clientId, int* instanceId, int* subclientId,
+                                int* backupSetId) {
+  std::as_const(*this).getNumerics(clientId, instanceId, subclientId, backupSetId);
+}
+
 int QXApplication::getClientID() const { return clientId_; }
 int QXApplication::getInstanceID() const { return instanceId_; }
 int QXApplication::getSubclientID() const { return subclientId_; }
 int QXApplication::getBkpSetID() const { return backupSetId_; }
+
+char const* QXApplication::eventMeaning(int code) {
+  EventMeaning const* const end = std::end(kEventMeanings);
+  EventMeaning const* const found =
+      std::find_if(std::begin(kEventMeanings), end,
+                   [code](EventMeaning const& entry) { return entry.code == code; });
+  return found != end ? found->text : "unknown event code";
+}
+
+char const* QXApplication::version() { return QXAPPCLIENT_VERSION_STRING; }

@@ -11,9 +11,10 @@
 // operation returns 0; allocation failures that throw (std::string storage)
 // reach the caller.
 //
-// Thread rule: const operations, compare and getNumerics may run side by side
-// on a record that no thread changes; anything else needs one thread at a
-// time. Distinct records share nothing.
+// Thread rule: const operations (compare and getNumerics among them) may run
+// side by side on a record that no thread changes; anything else needs one
+// thread at a time. Distinct records share nothing; eventMeaning may be
+// called from any thread.
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <string>
 
+#include "appclient/qxappclient_version.h"
 #include "events/evevent.h"
 #include "netmsg/nwapplication.h"
 
@@ -55,6 +57,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
  public:
   static constexpr std::size_t kNameCapacity = 1024;  // scope, instance, subclient, backup set
   static constexpr std::size_t kNumberCapacity = 25;  // number string and its NUL
+
+  // The version of the library loaded at run time, "major.minor.patch", which
+  // may be later than the QXAPPCLIENT_VERSION_STRING compiled against. Static
+  // text that lives as long as the process.
+  static char const* version();
 
   // An empty record: no identity, no client name, empty texts, ids 0.
   QXApplication();
@@ -111,13 +118,26 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // releases with delete[]; other fields are left as they were. On a buffer
   // not obtained: kQXEventNoMemory, result 0, the fields filled so far keep
   // their buffers (the caller's to release), later fields and the flags are
-  // untouched. The record never changes. Returns 1 when filled.
+  // untouched. The record never changes. Returns 1 when filled. A field that
+  // still holds a buffer is overwritten and that buffer leaks: release a
+  // message (releaseSessionMsg) before filling it again, or let a
+  // QXSessionMsg (appclient/qxsessionmsg.h) do both.
   int constructSessionMsg(NWApplication& msg);
+
+  // Releases every text field of msg with delete[] and leaves msg as freshly
+  // prepared (NWApplication{}: fields null, appType and both flags 0). Each
+  // text field must be null or a buffer from constructSessionMsg.
+  static void releaseSessionMsg(NWApplication& msg);
+
+  // The short text of a code a record raises, such as "client name missing";
+  // "unknown event code" for any other. A static text, never null.
+  static char const* eventMeaning(int code);
 
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and
   // application type when this record has names; else 0. Only this record's
-  // flags are consulted.
+  // flags are consulted. The non-const form does the same.
+  int compare(QXApplication const& other) const;
   int compare(QXApplication const& other);
 
   // Getters return the field itself, never a copy, whatever the flags say.
@@ -142,9 +162,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // Ids in the order client, [instance,] subclient, backup set, which is
   // also the order getNumerics writes them in. The three-argument forms
   // leave the instance id out. A null pointer given to getNumerics skips
-  // that id.
+  // that id. The non-const getNumerics do the same as the const ones.
   void setNumerics(int clientId, int subclientId, int backupSetId);
   void setNumerics(int clientId, int instanceId, int subclientId, int backupSetId);
+  void getNumerics(int* clientId, int* subclientId, int* backupSetId) const;
+  void getNumerics(int* clientId, int* instanceId, int* subclientId, int* backupSetId) const;
   void getNumerics(int* clientId, int* subclientId, int* backupSetId);
   void getNumerics(int* clientId, int* instanceId, int* subclientId, int* backupSetId);
   int getClientID() const;

@@ -1,46 +1,144 @@
 #!/usr/bin/env bash
-# Instructions per operation, counted by callgrind: ours beside the naive
-# form and the floor, as the benchmark's table shows times. Counts do not
-# move with code placement, caches or load the way times do, so they tell a
-# real difference from a layout effect.
+# Instructions per operation of every benchmark, counted by callgrind. The
+# counts are exact and repeat from run to run, where times move with code
+# placement, caches and load, so they tell a real change from noise.
 #
-#   bench/instructions.sh [BENCH_BINARY] [benchmark flags, e.g. --benchmark_filter=copy]
+#   bash bench/instructions.sh [BINARY] [benchmark flags]
+#       prints "benchmark count" a line; BINARY defaults to the preset
+#       "bench"'s build, build/bench/bench/qxappclient_bench
+#   bash bench/instructions.sh --compare OLD NEW
+#       compares two such lists benchmark by benchmark; exits 1 when one
+#       grows by more than 2% or is missing from NEW
+#   bash bench/instructions.sh --check
+#       builds the preset "bench", counts, and compares the counts with
+#       bench/instructions.baseline (the CI gate)
+#   bash bench/instructions.sh --update
+#       builds, counts, and rewrites bench/instructions.baseline: run it in
+#       the commit of a deliberate change of the counts, or of a new
+#       toolchain, and commit the baseline with it
 #
-# Needs valgrind (apt-get install valgrind) at build time too: the binary
-# marks its measured loops only when <valgrind/callgrind.h> was found.
+# Needs valgrind (Debian: valgrind) already when the benchmarks are built:
+# they mark their measured loops only when <valgrind/callgrind.h> is found.
 set -euo pipefail
-bin=${1:-build/bench/bench/qxappclient_bench}
-[ $# -gt 0 ] && shift
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+cd "$(dirname "$0")/.."
 
-valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.out" \
-  "$bin" --benchmark_min_time=0.01 "$@" >"$out/log" 2>&1 || {
-  cat "$out/log" >&2
-  exit 1
+baseline=bench/instructions.baseline
+limit=2  # percent a count may grow by
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# What the counts depend on beside the library's own code: the compiler, the
+# C library (whose string functions are picked by the processor), valgrind
+# and Google Benchmark.
+toolchain() {
+  printf '%s; glibc %s; %s; Google Benchmark %s; %s\n' "$(g++ --version | head -n 1)" \
+    "$(getconf GNU_LIBC_VERSION | cut -d' ' -f2)" "$(valgrind --version)" \
+    "$(dpkg-query -W -f='${Version}' libbenchmark-dev 2>/dev/null || echo unknown)" \
+    "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
 }
 
-# Each dump holds one run of one benchmark loop, labelled "name iterations";
-# the last run of a name is the one its benchmark reports.
-for dump in $(ls -v "$out"/cg.out.*); do
-  label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
-  total=$(sed -n 's/^totals: *//p' "$dump" | cut -d' ' -f1)
-  [ -n "$label" ] && echo "$label ${total:-0}"
-done | awk '
-  {
-    split($1, part, "/")
-    row = part[1] "|" (3 in part ? part[3] : "-")
-    if (!(row in seen)) { seen[row] = 1; order[++rows] = row }
-    count[row, part[2]] = $3 / $2
+build() {
+  cmake --preset bench >/dev/null
+  cmake --build --preset bench --target qxappclient_bench >/dev/null
+}
+
+# count BINARY [flags]: "benchmark count" for every benchmark run.
+count() {
+  local bin=$1
+  shift
+  local out=$work/callgrind
+  rm -rf "$out" && mkdir "$out"
+  valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out/cg.out" \
+    "$bin" "$@" >"$out/log" 2>&1 || {
+    cat "$out/log" >&2
+    echo "instructions: $bin failed under callgrind" >&2
+    return 1
   }
-  function ratio(a, b) { return a > 0 && b > 0 ? sprintf("%.2f", a / b) : "-" }
-  END {
-    if (rows == 0) { print "no measured loops: was the binary built with valgrind/callgrind.h?" > "/dev/stderr"; exit 1 }
-    print "| operation | length | ours | naive | floor | ours/naive | ours/floor |"
-    print "|---|---:|---:|---:|---:|---:|---:|"
-    for (i = 1; i <= rows; ++i) {
-      r = order[i]; split(r, key, "|")
-      o = count[r, "ours"]; n = count[r, "naive"]; f = count[r, "floor"]
-      printf "| %s | %s | %.0f | %.0f | %.0f | %s | %s |\n", key[1], key[2], o, n, f, ratio(o, n), ratio(o, f)
+  # Each dump holds one benchmark loop, labelled "name iterations".
+  local dump label total
+  for dump in "$out"/cg.out.*; do
+    [ -e "$dump" ] || continue
+    label=$(sed -n 's/^desc: Trigger: Client Request: //p' "$dump")
+    total=$(sed -n 's/^totals: *//p' "$dump" | cut -d' ' -f1)
+    [ -n "$label" ] && echo "${dump##*.} $label ${total:-0}"
+  done | sort -n | awk '
+    { count[$2] = $4 / $3; if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+    END {
+      if (n == 0) {
+        print "instructions: no measured loops; was the binary built with valgrind/callgrind.h?" > "/dev/stderr"
+        exit 1
+      }
+      for (i = 1; i <= n; ++i) printf "%s %.1f\n", order[i], count[order[i]]
+    }'
+}
+
+# compare OLD NEW: the two lists side by side, in NEW's order, then the
+# benchmarks OLD has and NEW lacks. Comment lines (#) are skipped.
+compare() {
+  awk -v limit="$limit" '
+    /^#/ || NF < 2 { next }
+    FNR == NR { old[$1] = $2; oldOrder[++oldRows] = $1; next }
+    {
+      seen[$1] = 1
+      if (!($1 in old)) { printf "%-28s %10s %10.1f  new: no baseline\n", $1, "-", $2; ++added; next }
+      change = old[$1] > 0 ? 100 * ($2 - old[$1]) / old[$1] : 0
+      note = ""
+      if (change > limit) { note = "  FAIL: more than " limit "% more"; ++grown }
+      else if (change < -limit) note = "  fewer by more than " limit "%"
+      printf "%-28s %10.1f %10.1f %+7.2f%%%s\n", $1, old[$1], $2, change, note
     }
-  }'
+    END {
+      for (i = 1; i <= oldRows; ++i) {
+        if (!(oldOrder[i] in seen)) { printf "%-28s %10.1f %10s  FAIL: gone\n", oldOrder[i], old[oldOrder[i]], "-"; ++gone }
+      }
+      printf "\n%d more than %s%% above the old count, %d gone, %d new\n", grown, limit, gone, added
+      exit (grown + gone > 0)
+    }' "$1" "$2"
+}
+
+case "${1:-}" in
+  --compare)
+    [ $# -eq 3 ] || { echo "usage: $0 --compare OLD NEW" >&2; exit 2; }
+    printf '%-28s %10s %10s %8s\n' benchmark old new change
+    compare "$2" "$3"
+    ;;
+  --check)
+    build
+    current=$work/counts
+    count build/bench/bench/qxappclient_bench >"$current"
+    printf '%-28s %10s %10s %8s\n' benchmark baseline now change
+    if compare "$baseline" "$current"; then
+      exit 0
+    fi
+    echo >&2
+    echo "FAIL: instruction counts differ from $baseline (above)." >&2
+    echo "Counted with:  $(toolchain)" >&2
+    echo "Baseline from: $(sed -n 's/^# toolchain: //p' "$baseline")" >&2
+    echo "A deliberate change, or a new toolchain, updates the baseline in the same commit:" \
+      "bash bench/instructions.sh --update" >&2
+    exit 1
+    ;;
+  --update)
+    build
+    current=$work/counts
+    count build/bench/bench/qxappclient_bench >"$current"
+    {
+      echo "# Instructions per operation of each benchmark, counted by callgrind on the"
+      echo "# Release build of the preset \"bench\". .ci/bench.sh fails when one grows by"
+      echo "# more than ${limit}%. Rewritten by 'bash bench/instructions.sh --update' in the"
+      echo "# commit of a deliberate change of the counts, or of a new toolchain."
+      echo "# toolchain: $(toolchain)"
+      cat "$current"
+    } >"$baseline"
+    echo "wrote $baseline ($(grep -vc '^#' "$baseline") benchmarks)"
+    ;;
+  -*)
+    echo "usage: $0 [BINARY] [benchmark flags] | --compare OLD NEW | --check | --update" >&2
+    exit 2
+    ;;
+  *)
+    bin=${1:-build/bench/bench/qxappclient_bench}
+    [ $# -gt 0 ] && shift
+    count "$bin" "$@"
+    ;;
+esac

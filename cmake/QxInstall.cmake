@@ -8,7 +8,8 @@
 #
 # Two install components, which the Debian packages follow:
 #   Runtime      libqxappclient.so.1.0.0, libQxLib.so.1.0.0 and their SONAME links
-#   Development  headers, the libqxappclient.so / libQxLib.so links, CMake and
+#   Development  headers, the libqxappclient.so / libQxLib.so links (or, in
+#                a static build, libqxappclient.a and libQxLib.a), CMake and
 #                pkg-config files
 # Every installed file is relocatable: the CMake files find their prefix from
 # their own location and qxappclient.pc from ${pcfiledir}.
@@ -23,13 +24,50 @@ set(QX_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 target_include_directories(QxLib PUBLIC $<INSTALL_INTERFACE:${QX_INCLUDE_DIR}>)
 target_include_directories(qxappclient PUBLIC $<INSTALL_INTERFACE:${QX_INCLUDE_DIR}>)
 
+# qx_install_rpath(TARGET DIR): gives TARGET, installed to DIR (relative to
+# the prefix, or absolute), a RUNPATH relative to $ORIGIN that reaches the
+# library directory, so that the installed tree works wherever it lies. A
+# program that calls nothing of EvEvent itself does not link libQxLib
+# (--as-needed drops it), and a program's RUNPATH serves only its own
+# dependencies, so libqxappclient must find libQxLib by its own. A library
+# directory where the linker looks anyway (/usr/lib/<arch> with the prefix
+# /usr, as in the Debian packages) gets no run path. A CMAKE_INSTALL_RPATH
+# given on the command line, even empty, is kept as it is.
+function(qx_install_rpath target dir)
+  if(DEFINED CMAKE_INSTALL_RPATH OR QX_LIBRARY_TYPE STREQUAL STATIC)
+    return()
+  endif()
+  if(CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES OR
+     CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    return()
+  endif()
+  cmake_path(ABSOLUTE_PATH dir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+  file(RELATIVE_PATH up "${dir}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+  if(up STREQUAL "")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  else()
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${up}")
+  endif()
+endfunction()
+qx_install_rpath(qxappclient ${CMAKE_INSTALL_LIBDIR})
+
 install(TARGETS QxLib qxappclient
   EXPORT QxAppClientTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime
     NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT Development
   FILE_SET HEADERS DESTINATION ${QX_INCLUDE_DIR}
+    COMPONENT Development
+  FILE_SET generated_headers DESTINATION ${QX_INCLUDE_DIR}
     COMPONENT Development)
+
+# The licence travels with every installed tree (the Debian packages carry
+# it as their copyright files instead).
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT Licence)
 
 install(EXPORT QxAppClientTargets
   NAMESPACE QxAppClient::

@@ -4,8 +4,13 @@ function(qx_warnings target)
 endfunction()
 
 # Exports from a shared library only what its version script lists, whatever
-# the compiler emits beside the public interface.
+# the compiler emits beside the public interface. A static library has no
+# dynamic symbol table to restrict.
 function(qx_export_map target map)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL SHARED_LIBRARY)
+    return()
+  endif()
   target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()

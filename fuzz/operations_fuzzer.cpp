@@ -445,7 +445,6 @@ void Run::checkMessage(int target, int failing) {
       check(text != nullptr && text != unwritten, "message field not filled", target);
       check(fills[i].text == text, "message text", target);
       check(sizeOf(text) == fills[i].text.size() + 1, "message buffer size", target);
-      delete[] text;
     } else if (i == placed && stopped != 0) {
       check(text == nullptr, "failed message field not null", target);
     } else {
@@ -459,12 +458,14 @@ void Run::checkMessage(int target, int failing) {
     bool filled = false;
     for (Fill const& fill : fills) filled = filled || fill.field == field;
     check(filled || msg.*field == unwritten, "message field written that should not be", target);
+    if (msg.*field == unwritten) msg.*field = nullptr;
   }
   bool const typeWritten = model.hasNames && (stopped == 0 || stopped > 2);
   check(msg.appType == (typeWritten ? model.appType : kUnwritten), "message appType", target);
   check(msg.hasNames == (stopped == 0 ? (model.hasNames ? 1 : 0) : kUnwritten), "hasNames", target);
   check(msg.hasNumber == (stopped == 0 ? (model.hasNumber ? 1 : 0) : kUnwritten), "hasNumber",
         target);
+  QXApplication::releaseSessionMsg(msg);
 }
 
 // A fixed field holds a NUL within its capacity, and the model's text.

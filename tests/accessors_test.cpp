@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -28,6 +29,24 @@ std::vector<int> singleIds(QXApplication const& record) {
           record.getBkpSetID()};
 }
 
+// Both getNumerics forms, called through a const record and through a
+// non-const one (the members that programs built before the const ones call).
+struct NumericsReader {
+  char const* name;
+  void (*four)(QXApplication& record, int* client, int* instance, int* subclient, int* backupSet);
+  void (*three)(QXApplication& record, int* client, int* subclient, int* backupSet);
+};
+NumericsReader const kNumericsReaders[] = {
+    {"const record",
+     [](QXApplication& r, int* c, int* i, int* s, int* b) {
+       std::as_const(r).getNumerics(c, i, s, b);
+     },
+     [](QXApplication& r, int* c, int* s, int* b) { std::as_const(r).getNumerics(c, s, b); }},
+    {"non-const record",
+     [](QXApplication& r, int* c, int* i, int* s, int* b) { r.getNumerics(c, i, s, b); },
+     [](QXApplication& r, int* c, int* s, int* b) { r.getNumerics(c, s, b); }},
+};
+
 TEST_F(AccessorTest, NumericsGoClientInstanceSubclientBackupSet) {
   for (Ids const& ids : {Ids{1, 2, 3, 4}, Ids{-1, -2, -3, -4}, Ids{INT_MIN, INT_MAX, 0, -1},
                          Ids{INT_MAX, INT_MIN, -1, 0}, Ids{INT_MIN, INT_MIN, INT_MAX, INT_MAX}}) {
@@ -37,13 +56,16 @@ TEST_F(AccessorTest, NumericsGoClientInstanceSubclientBackupSet) {
     std::vector<int> const expected{ids.client, ids.instance, ids.subclient, ids.backupSet};
     EXPECT_EQ(singleIds(record), expected);
 
-    std::vector<int> four(4, 99);
-    record.getNumerics(&four[0], &four[1], &four[2], &four[3]);
-    EXPECT_EQ(four, expected);
+    for (NumericsReader const& reader : kNumericsReaders) {
+      SCOPED_TRACE(reader.name);
+      std::vector<int> four(4, 99);
+      reader.four(record, &four[0], &four[1], &four[2], &four[3]);
+      EXPECT_EQ(four, expected);
 
-    std::vector<int> three(3, 99);
-    record.getNumerics(&three[0], &three[1], &three[2]);
-    EXPECT_EQ(three, (std::vector<int>{ids.client, ids.subclient, ids.backupSet}));
+      std::vector<int> three(3, 99);
+      reader.three(record, &three[0], &three[1], &three[2]);
+      EXPECT_EQ(three, (std::vector<int>{ids.client, ids.subclient, ids.backupSet}));
+    }
 
     // The three-argument form leaves the instance id alone.
     record.setNumerics(ids.backupSet, ids.client, ids.subclient);
@@ -77,15 +99,17 @@ struct Slots {
 TEST_F(AccessorTest, GetNumericsSkipsNullPointers) {
   QXApplication record;
   record.setNumerics(1, 2, 3, 4);
-  for (int nulls = 0; nulls < 16; ++nulls) {
-    SCOPED_TRACE(nulls);
-    Slots four(4, nulls);
-    record.getNumerics(four.pointers[0], four.pointers[1], four.pointers[2], four.pointers[3]);
-    EXPECT_EQ(four.values, four.expected({1, 2, 3, 4}));
-    if (nulls >= 8) continue;
-    Slots three(3, nulls);
-    record.getNumerics(three.pointers[0], three.pointers[1], three.pointers[2]);
-    EXPECT_EQ(three.values, three.expected({1, 3, 4}));
+  for (NumericsReader const& reader : kNumericsReaders) {
+    for (int nulls = 0; nulls < 16; ++nulls) {
+      SCOPED_TRACE(std::string(reader.name) + ", nulls " + std::to_string(nulls));
+      Slots four(4, nulls);
+      reader.four(record, four.pointers[0], four.pointers[1], four.pointers[2], four.pointers[3]);
+      EXPECT_EQ(four.values, four.expected({1, 2, 3, 4}));
+      if (nulls >= 8) continue;
+      Slots three(3, nulls);
+      reader.three(record, three.pointers[0], three.pointers[1], three.pointers[2]);
+      EXPECT_EQ(three.values, three.expected({1, 3, 4}));
+    }
   }
   EXPECT_EQ(singleIds(record), (std::vector<int>{1, 2, 3, 4}));
 }
@@ -95,12 +119,20 @@ TEST_F(AccessorTest, GetNumericsSkipsNullPointers) {
 TEST_F(AccessorTest, GetNumericsWritesInListOrder) {
   QXApplication record;
   record.setNumerics(1, 2, 3, 4);
-  int same = 0;
-  record.getNumerics(&same, &same, &same, &same);
-  EXPECT_EQ(same, 4);
-  same = 0;
-  record.getNumerics(&same, &same, &same);
-  EXPECT_EQ(same, 4);
+  for (NumericsReader const& reader : kNumericsReaders) {
+    SCOPED_TRACE(reader.name);
+    int same = 0;
+    reader.four(record, &same, &same, &same, &same);
+    EXPECT_EQ(same, 4);
+    same = 0;
+    reader.three(record, &same, &same, &same);
+    EXPECT_EQ(same, 4);
+    // One int for the ids before the backup set: the subclient id is last.
+    int other = 0;
+    same = 0;
+    reader.four(record, &same, &same, &same, &other);
+    EXPECT_EQ(same, 3);
+  }
 }
 
 // The two string members: any length stored whole, null ignored, and the

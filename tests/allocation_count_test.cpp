@@ -30,13 +30,6 @@ Allocations allocationsOf(std::function<void()> const& operation) {
   return {nothrow.sizes(), strings};
 }
 
-void release(NWApplication& msg) {
-  for (char* field : {msg.scopeName, msg.clientName, msg.subclientName, msg.instanceName,
-                      msg.backupSetName, msg.numberString}) {
-    delete[] field;
-  }
-}
-
 // The longest text a std::string holds without storage of its own.
 std::size_t const kInPlace = std::string().capacity();
 
@@ -150,7 +143,7 @@ TEST(AllocationCount, EachOperationTakesTheBuffersItNames) {
     return [&source] {
       NWApplication msg{};
       EXPECT_EQ(source.constructSessionMsg(msg), 1);
-      release(msg);
+      QXApplication::releaseSessionMsg(msg);
     };
   };
   // In the order placed: scope, client, instance, subclient, backup set.

@@ -290,6 +290,14 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
   };
   static char unwritten[] = "left by the caller";
   constexpr int kUnwrittenInt = 0x5a5a5a5a;
+  // Releases the buffers a call left in msg; a field still as the caller left
+  // it holds none.
+  auto releaseLeft = [&](NWApplication& msg) {
+    for (Fill const& fill : plus(names, number)) {
+      if (msg.*fill.field == unwritten) msg.*fill.field = nullptr;
+    }
+    QXApplication::releaseSessionMsg(msg);
+  };
 
   for (State const& state : states) {
     int const points = failEachInTurn([&](int n) {
@@ -310,7 +318,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
       if (static_cast<int>(sizes.size()) < n) {
         EXPECT_EQ(result, 1) << row;
         EXPECT_EQ(sizes.size(), state.fills.size()) << row;
-        for (Fill const& fill : state.fills) delete[](msg.*fill.field);
+        releaseLeft(msg);
         return false;
       }
       EXPECT_EQ(result, 0) << row;
@@ -324,7 +332,6 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
           }
           EXPECT_EQ(field, text) << row << ", field " << i;
           EXPECT_EQ(sizes[i], text.size() + 1) << row << ", field " << i;
-          delete[] field;
         } else if (i + 1 == static_cast<std::size_t>(n)) {
           EXPECT_EQ(field, nullptr) << row << ", field " << i;
           EXPECT_EQ(sizes[i], text.size() + 1) << row << ", field " << i;
@@ -336,6 +343,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
       EXPECT_EQ(msg.appType, typeWritten ? static_cast<int>(kType) : kUnwrittenInt) << row;
       EXPECT_EQ(msg.hasNames, kUnwrittenInt) << row;
       EXPECT_EQ(msg.hasNumber, kUnwrittenInt) << row;
+      releaseLeft(msg);
       expectLeftUsable(record, before, row);  // the record itself is unchanged
       return true;
     });

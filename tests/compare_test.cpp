@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "appclient/qxappclient.h"
 #include "test_support.h"
 
@@ -35,6 +38,19 @@ void sampleAndNumber(QXApplication& r) {
   names(r);
   number(r);
 }
+
+// compare called through a const record, and through a non-const one (the
+// member that programs built before the const one call).
+struct Form {
+  char const* name;
+  int (*compare)(QXApplication& self, QXApplication const& other);
+};
+Form const kForms[] = {
+    {"const", [](QXApplication& self,
+                 QXApplication const& other) { return std::as_const(self).compare(other); }},
+    {"non-const",
+     [](QXApplication& self, QXApplication const& other) { return self.compare(other); }},
+};
 
 struct Pair {
   char const* name;
@@ -91,21 +107,24 @@ Pair const kPairs[] = {
 // clang-format on
 
 TEST_F(CompareTest, Pairs) {
-  for (Pair const& pair : kPairs) {
-    QXApplication self, other;
-    pair.self(self);
-    pair.other(other);
-    clearEvents();
-    int result, allocations;
-    {
-      qxtest::FailNothrowNew arrays;
-      qxtest::ThrowingNew plain;
-      result = self.compare(other);
-      allocations = arrays.calls() + plain.calls();
+  for (Form const& form : kForms) {
+    for (Pair const& pair : kPairs) {
+      SCOPED_TRACE(std::string(form.name) + ": " + pair.name);
+      QXApplication self, other;
+      pair.self(self);
+      pair.other(other);
+      clearEvents();
+      int result, allocations;
+      {
+        qxtest::FailNothrowNew arrays;
+        qxtest::ThrowingNew plain;
+        result = form.compare(self, other);
+        allocations = arrays.calls() + plain.calls();
+      }
+      EXPECT_EQ(result, pair.expected);
+      EXPECT_EQ(allocations, 0);
+      EXPECT_TRUE(events_.empty());
     }
-    EXPECT_EQ(result, pair.expected) << pair.name;
-    EXPECT_EQ(allocations, 0) << pair.name;
-    EXPECT_TRUE(events_.empty()) << pair.name;
   }
 }
 
@@ -122,12 +141,15 @@ TEST_F(CompareTest, AgainstItself) {
       {"number", number, 1},
       {"both", sampleAndNumber, 1},
   };
-  for (Row const& row : rows) {
-    QXApplication record;
-    row.setup(record);
-    clearEvents();
-    EXPECT_EQ(record.compare(record), row.expected) << row.name;
-    EXPECT_TRUE(events_.empty()) << row.name;
+  for (Form const& form : kForms) {
+    for (Row const& row : rows) {
+      SCOPED_TRACE(std::string(form.name) + ": " + row.name);
+      QXApplication record;
+      row.setup(record);
+      clearEvents();
+      EXPECT_EQ(form.compare(record, record), row.expected);
+      EXPECT_TRUE(events_.empty());
+    }
   }
 }
 

@@ -55,7 +55,9 @@ struct Records {
     other.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Other");
   }
 
-  Pass read() {
+  // Through const records only: the const overloads of compare and
+  // getNumerics are the readers the thread rule names.
+  Pass read() const {
     Pass p{};
     p.view = qxtest::viewOf(numbered);
     for (std::size_t i = 0; i < kTextCount; ++i) p.texts[i] = (numbered.*kTextGetters[i])();

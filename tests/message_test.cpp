@@ -5,9 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxsessionmsg.h"
 #include "netmsg/nwapplication.h"
 #include "test_support.h"
 
@@ -50,8 +53,9 @@ struct SentinelMessage {
   SentinelMessage() { std::memset(&msg, kSentinel, sizeof msg); }
   ~SentinelMessage() {
     for (TextField const& field : kFillOrder) {
-      if (!untouched(field)) delete[](msg.*field.member);
+      if (untouched(field)) msg.*field.member = nullptr;
     }
+    QXApplication::releaseSessionMsg(msg);
   }
   SentinelMessage(SentinelMessage const&) = delete;
   SentinelMessage& operator=(SentinelMessage const&) = delete;
@@ -329,6 +333,206 @@ TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
     EXPECT_EQ(qxtest::viewOf(record), before) << "buffer " << k;
     clearEvents();
   }
+}
+
+// Every field of a message as NWApplication{} has it.
+::testing::AssertionResult freshlyPrepared(NWApplication const& msg) {
+  for (TextField const& field : kFillOrder) {
+    if (msg.*field.member != nullptr) return ::testing::AssertionFailure() << field.name << " set";
+  }
+  if (msg.appType != 0 || msg.hasNames != 0 || msg.hasNumber != 0) {
+    return ::testing::AssertionFailure() << "appType " << msg.appType << ", hasNames "
+                                         << msg.hasNames << ", hasNumber " << msg.hasNumber;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// releaseSessionMsg leaves any message as freshly prepared, and a released
+// message can be released again. A buffer it does not release shows as a leak
+// under the sanitizer and valgrind runs of this program.
+TEST_F(MessageTest, ReleaseLeavesTheMessageFreshlyPrepared) {
+  struct Row {
+    std::string name;
+    bool names, number;
+    int failAt;  // the buffer not obtained while filling; 0: none
+  };
+  std::vector<Row> rows = {
+      {"both identities", true, true, 0},
+      {"names", true, false, 0},
+      {"number", false, true, 0},
+      {"neither identity", false, false, 0},
+  };
+  for (int k = 1; k <= kBuffers; ++k)
+    rows.push_back({"cut short at buffer " + std::to_string(k), true, true, k});
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    QXApplication record;
+    storeSample(record, row.names, row.number);
+    NWApplication msg{};
+    {
+      qxtest::FailNothrowNew probe(row.failAt);
+      EXPECT_EQ(record.constructSessionMsg(msg), row.failAt == 0 ? 1 : 0);
+    }
+    QXApplication::releaseSessionMsg(msg);
+    EXPECT_TRUE(freshlyPrepared(msg));
+    QXApplication::releaseSessionMsg(msg);
+    EXPECT_TRUE(freshlyPrepared(msg));
+  }
+
+  NWApplication neverFilled{};
+  QXApplication::releaseSessionMsg(neverFilled);
+  EXPECT_TRUE(freshlyPrepared(neverFilled));
+  NWApplication flagsOnly{nullptr, nullptr, 7, nullptr, nullptr, nullptr, nullptr, 1, 1};
+  QXApplication::releaseSessionMsg(flagsOnly);
+  EXPECT_TRUE(freshlyPrepared(flagsOnly));
+}
+
+// ---- QXSessionMsg
+
+static_assert(!std::is_copy_constructible_v<QXSessionMsg> &&
+                  !std::is_copy_assignable_v<QXSessionMsg>,
+              "a holder is never copied");
+static_assert(std::is_nothrow_move_constructible_v<QXSessionMsg> &&
+                  std::is_nothrow_move_assignable_v<QXSessionMsg>,
+              "a holder moves without throwing");
+
+// What a message shows: its texts in fill order ("(null)" for a null field),
+// then appType and the two flags.
+std::vector<std::string> shown(NWApplication const& msg) {
+  std::vector<std::string> result;
+  for (TextField const& field : kFillOrder) {
+    char const* const text = msg.*field.member;
+    result.emplace_back(text == nullptr ? "(null)" : text);
+  }
+  for (int value : {msg.appType, msg.hasNames, msg.hasNumber})
+    result.push_back(std::to_string(value));
+  return result;
+}
+
+std::vector<std::string> const kEmpty = shown(NWApplication{});
+
+// What constructSessionMsg fills into a freshly prepared message.
+std::vector<std::string> freshlyFilled(QXApplication& record) {
+  NWApplication msg{};
+  EXPECT_EQ(record.constructSessionMsg(msg), 1);
+  std::vector<std::string> result = shown(msg);
+  QXApplication::releaseSessionMsg(msg);
+  return result;
+}
+
+struct Identity {
+  char const* name;
+  bool names, number;
+};
+constexpr Identity kIdentities[] = {
+    {"both identities", true, true},
+    {"names", true, false},
+    {"number", false, true},
+    {"neither identity", false, false},
+};
+
+// A fill releases what the holder held first: a field the new record does not
+// fill is null, not the old buffer (which would leak under the sanitizer and
+// valgrind runs).
+TEST_F(MessageTest, HolderFillReleasesWhatItHeld) {
+  for (Identity const& first : kIdentities) {
+    for (Identity const& second : kIdentities) {
+      SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+      QXApplication before, after;
+      storeSample(before, first.names, first.number);
+      storeSample(after, second.names, second.number);
+      after.setShortClient("short");
+      QXSessionMsg holder;
+      EXPECT_EQ(shown(holder.message()), kEmpty);
+      EXPECT_EQ(holder.fill(before), 1);
+      EXPECT_EQ(shown(holder.message()), freshlyFilled(before));
+      EXPECT_EQ(holder.fill(after), 1);
+      EXPECT_EQ(shown(holder.message()), freshlyFilled(after));
+    }
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
+// A fill cut short by the k-th buffer keeps the fields filled before it,
+// which the holder's destructor releases; nothing of the earlier message
+// stays.
+TEST_F(MessageTest, HolderKeepsAFillCutShort) {
+  QXApplication record;
+  storeSample(record, true, true);
+  QXApplication earlier;
+  storeSample(earlier, true, true);
+  earlier.setShortClient("earlier");
+  for (int k = 1; k <= kBuffers; ++k) {
+    SCOPED_TRACE("buffer " + std::to_string(k));
+    QXSessionMsg holder;
+    ASSERT_EQ(holder.fill(earlier), 1);
+    clearEvents();
+    {
+      qxtest::FailNothrowNew probe(k);
+      EXPECT_EQ(holder.fill(record), 0);
+    }
+    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
+    std::vector<std::string> expected = kEmpty;
+    for (int i = 0; i + 1 < k; ++i) expected[i] = kSample[i];
+    if (k > 2) expected[kBuffers] = std::to_string(kSampleType);  // appType follows the client
+    EXPECT_EQ(shown(holder.message()), expected);
+  }
+}
+
+// A move hands the buffers on and leaves the source empty; a move assignment
+// releases what the target held; a holder moved onto itself keeps its own.
+TEST_F(MessageTest, HolderMovesItsMessage) {
+  QXApplication record, other;
+  storeSample(record, true, true);
+  storeSample(other, false, true);
+  std::vector<std::string> const full = freshlyFilled(record);
+  std::vector<std::string> const numberOnly = freshlyFilled(other);
+
+  QXSessionMsg source;
+  ASSERT_EQ(source.fill(record), 1);
+  char const* const scope = source.message().scopeName;
+  QXSessionMsg moved(std::move(source));
+  EXPECT_EQ(shown(moved.message()), full);
+  EXPECT_EQ(moved.message().scopeName, scope) << "the buffer itself moves, not a copy";
+  EXPECT_EQ(shown(source.message()), kEmpty);
+
+  QXSessionMsg target;
+  ASSERT_EQ(target.fill(other), 1);
+  target = std::move(moved);
+  EXPECT_EQ(shown(target.message()), full);
+  EXPECT_EQ(shown(moved.message()), kEmpty);
+
+  QXSessionMsg& same = target;
+  target = std::move(same);
+  EXPECT_EQ(shown(target.message()), full);
+
+  QXSessionMsg empty;
+  target = std::move(empty);
+  EXPECT_EQ(shown(target.message()), kEmpty);
+
+  ASSERT_EQ(moved.fill(other), 1);  // a moved-from holder fills again
+  EXPECT_EQ(shown(moved.message()), numberOnly);
+  EXPECT_TRUE(events_.empty());
+}
+
+// release() hands the message over, buffers and all; the holder is empty
+// and releases nothing more.
+TEST_F(MessageTest, HolderHandsTheMessageOver) {
+  QXApplication record;
+  storeSample(record, true, true);
+  NWApplication handed{};
+  {
+    QXSessionMsg holder;
+    ASSERT_EQ(holder.fill(record), 1);
+    char const* const scope = holder.message().scopeName;
+    handed = holder.release();
+    EXPECT_EQ(handed.scopeName, scope);
+    EXPECT_EQ(shown(holder.message()), kEmpty);
+    EXPECT_EQ(shown(holder.release()), kEmpty);
+  }
+  EXPECT_EQ(shown(handed), freshlyFilled(record));
+  QXApplication::releaseSessionMsg(handed);
+  EXPECT_TRUE(events_.empty());
 }
 
 }  // namespace

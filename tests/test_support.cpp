@@ -167,10 +167,7 @@ RecordView viewWithMessage(QXApplication& record) {
   view.scope = textOrNull(msg.scopeName);
   view.hasNames = msg.hasNames;
   view.hasNumber = msg.hasNumber;
-  for (char* text : {msg.scopeName, msg.clientName, msg.instanceName, msg.subclientName,
-                     msg.backupSetName, msg.numberString}) {
-    delete[] text;
-  }
+  QXApplication::releaseSessionMsg(msg);
   return view;
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxappclient_version.h"
+#include "appclient/qxsessionmsg.h"
 #include "events/evevent.h"
 #include "netmsg/nwapplication.h"
 
@@ -35,6 +37,7 @@ char const kUsage[] =
     "                     [--short-client X]\n"
     "       qxapp number TEXT\n"
     "       qxapp --help\n"
+    "       qxapp --version\n"
     "\n"
     "message  stores the identity given, as a caller would, and prints the\n"
     "         session message the record fills, field by field with its offset.\n"
@@ -44,31 +47,6 @@ char const kUsage[] =
     "         --short-client a short client name, which is sent in place of the\n"
     "         client name.\n"
     "number   prints the vorlen id and the application number read from TEXT.\n";
-
-char const* meaning(int code) {
-  switch (code) {
-    case kQXEventNoMemory:
-      return "a buffer could not be allocated";
-    case kQXEventClientNameNull:
-      return "client name missing";
-    case kQXEventNumberStringTooLong:
-      return "number string longer than 24 characters";
-    case kQXEventScopeNameNull:
-      return "scope name missing";
-    case kQXEventSubclientNameNull:
-      return "subclient name missing";
-    case kQXEventBackupSetNameNull:
-      return "backup set name missing";
-    case kQXEventInstanceNameNull:
-      return "instance name missing";
-    case kQXEventSubclientNameTooLong:
-      return "subclient name longer than 1023 characters";
-    case kQXEventBackupSetNameTooLong:
-      return "backup set name longer than 1023 characters";
-    default:
-      return "unknown event";
-  }
-}
 
 void recordEvent(EvReport const& report, void* context) {
   static_cast<std::vector<int>*>(context)->push_back(report.code);
@@ -80,7 +58,7 @@ int refused(std::vector<int> const& codes, char const* quietly) {
   if (codes.empty()) (void)std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
   for (int code : codes) {
     (void)std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code),
-                       meaning(code));
+                       QXApplication::eventMeaning(code));
   }
   return kExitRefused;
 }
@@ -93,6 +71,14 @@ int badUsage(char const* what, char const* argument) {
 // Prints the usage asked for; a failed write shows in outputWritten.
 int help() {
   (void)std::fputs(kUsage, stdout);
+  return 0;
+}
+
+// The tool's version, from the headers it was built with, then the version
+// of the library it loaded, which may be a later 1.y.
+int version() {
+  std::printf("qxapp %s\nlibqxappclient %s\n", QXAPPCLIENT_VERSION_STRING,
+              QXApplication::version());
   return 0;
 }
 
@@ -177,16 +163,6 @@ void printMessage(NWApplication const& msg) {
   printInt(offsetof(NWApplication, hasNumber), "hasNumber", msg.hasNumber);
 }
 
-// The holder of a message releases every buffer in it; a field not filled
-// is still null from the preparation.
-void releaseMessage(NWApplication& msg) {
-  for (char** field : {&msg.scopeName, &msg.clientName, &msg.subclientName, &msg.instanceName,
-                       &msg.backupSetName, &msg.numberString}) {
-    delete[] * field;
-    *field = nullptr;
-  }
-}
-
 TextOption const* findTextOption(char const* flag) {
   for (TextOption const& option : kTextOptions) {
     if (std::strcmp(flag, option.flag) == 0) return &option;
@@ -253,10 +229,9 @@ int runMessage(int argc, char** argv, std::vector<int> const& codes) {
   int const stored = storeIdentity(options, record, codes);
   if (stored != 0) return stored;
 
-  NWApplication msg{};
-  int const filled = record.constructSessionMsg(msg);
-  if (filled != 0) printMessage(msg);
-  releaseMessage(msg);
+  QXSessionMsg msg;
+  int const filled = msg.fill(record);
+  if (filled != 0) printMessage(msg.message());
   return filled != 0 ? 0 : refused(codes, "message not filled");
 }
 
@@ -276,6 +251,7 @@ int runCommand(int argc, char** argv, std::vector<int> const& codes) {
   }
   char const* const command = argv[1];
   if (std::strcmp(command, "--help") == 0) return help();
+  if (std::strcmp(command, "--version") == 0) return version();
   if (std::strcmp(command, "message") == 0) return runMessage(argc - 2, argv + 2, codes);
   if (std::strcmp(command, "number") == 0) return runNumber(argc - 2, argv + 2, codes);
   return badUsage("unknown command ", command);

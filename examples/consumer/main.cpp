@@ -1,7 +1,9 @@
 // A program outside the library: names one application, fills the session
-// message and prints it. CI builds it against an installed tree, once through
-// the CMake package and once through pkg-config, and runs it.
+// message and prints it, with a handler that counts the events raised. CI
+// builds it, with plain.cpp, every way a consumer takes the library in
+// (.ci/package.sh), and runs it.
 #include <appclient/qxappclient.h>
+#include <appclient/qxsessionmsg.h>
 #include <events/evevent.h>
 #include <netmsg/nwapplication.h>
 
@@ -17,14 +19,6 @@ void countEvent(EvReport const& report, void* context) {
 
 char const* orNone(char const* text) { return text != nullptr ? text : "(none)"; }
 
-void release(NWApplication& msg) {
-  for (char* field : {msg.scopeName, msg.clientName, msg.subclientName, msg.instanceName,
-                      msg.backupSetName, msg.numberString}) {
-    delete[] field;
-  }
-  msg = NWApplication{};
-}
-
 }  // namespace
 
 int main() {
@@ -38,8 +32,9 @@ int main() {
   // A refused call raises its event through the handler and stores nothing.
   ok = ok && app.init(nullptr, "client02", QXAppType{7}, "subclient", "backupset") == 0;
 
-  NWApplication msg{};
-  ok = ok && app.constructSessionMsg(msg) == 1;
+  QXSessionMsg holder;  // releases the message's buffers
+  ok = ok && holder.fill(app) == 1;
+  NWApplication const& msg = holder.message();
   std::printf("client %s, instance %s, subclient %s, backup set %s, type %d\n",
               orNone(msg.clientName), orNone(msg.instanceName), orNone(msg.subclientName),
               orNone(msg.backupSetName), msg.appType);
@@ -47,7 +42,6 @@ int main() {
               orNone(msg.numberString), app.getVorlenID(), app.getAppNumber(), app.getClientID(),
               app.getInstanceID(), app.getSubclientID(), app.getBkpSetID());
   ok = ok && msg.hasNames == 1 && msg.hasNumber == 1 && app.getVorlenID() == 12 && events == 1;
-  release(msg);
 
   EvEvent::setHandler(nullptr, nullptr);
   std::printf("%s\n", ok ? "consumer ok" : "consumer FAILED");

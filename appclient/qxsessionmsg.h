@@ -1,0 +1,53 @@
+// QXSessionMsg: the holder of one session message NWApplication and of the
+// new[] buffers in it.
+//
+// fill() releases what the holder holds, then fills the message from a
+// record; the destructor releases it; release() hands the message over to
+// the network layer, whose buffers they then are. Whatever a fill leaves,
+// a message cut short by a buffer not obtained included, is released once
+// and only once. Move-only: the buffers have one owner.
+//
+// Thread rule: a holder is used by one thread at a time; distinct holders
+// share nothing.
+#ifndef QX_APPCLIENT_QXSESSIONMSG_H_
+#define QX_APPCLIENT_QXSESSIONMSG_H_
+
+#include "appclient/qxappclient.h"
+#include "netmsg/nwapplication.h"
+
+class QXAPPCLIENT_EXPORT QXSessionMsg {
+ public:
+  // Holds an empty message: NWApplication{}, which owns nothing.
+  QXSessionMsg();
+  // Releases every buffer held.
+  ~QXSessionMsg();
+
+  // A move takes the message over and leaves other empty; a move assignment
+  // first releases what this holder held. Moving a holder onto itself
+  // changes nothing.
+  QXSessionMsg(QXSessionMsg&& other) noexcept;
+  QXSessionMsg& operator=(QXSessionMsg&& other) noexcept;
+  // Deleted: two holders of one buffer would release it twice.
+  QXSessionMsg(QXSessionMsg const&) = delete;
+  QXSessionMsg& operator=(QXSessionMsg const&) = delete;
+
+  // Releases the message held, then fills it with
+  // record.constructSessionMsg and returns its result. A fill that fails
+  // leaves the fields filled before the buffer not obtained, which the
+  // holder still releases; the rest are null and the flags 0.
+  int fill(QXApplication& record);
+
+  // The message held, valid until the next fill, release, move or
+  // destruction.
+  NWApplication const& message() const;
+
+  // Hands the message over: the caller (the network layer) owns its buffers
+  // and releases them, with QXApplication::releaseSessionMsg for instance.
+  // The holder is empty afterwards.
+  NWApplication release();
+
+ private:
+  NWApplication msg_;
+};
+
+#endif  // QX_APPCLIENT_QXSESSIONMSG_H_

@@ -1,0 +1,49 @@
+// The README's usage example as a program, which CTest builds and runs. The
+// lines between the two marker comments are the README's code block, as the
+// Readme tests check; the rest stands in for the network layer.
+#include <cstdlib>
+#include <cstring>
+
+// README usage: begin
+#include <appclient/qxappclient.h>
+#include <appclient/qxsessionmsg.h>
+
+#include <cstdio>
+
+void sendToNetwork(NWApplication msg);  // the network layer, which takes the buffers over
+
+// Events go to standard error until the process installs a handler.
+void logEvent(EvReport const& report, void* /*context*/) {
+  std::fprintf(stderr, "event 0x%08x: %s\n", static_cast<unsigned>(report.code),
+               QXApplication::eventMeaning(report.code));
+}
+
+int main() {
+  EvEvent::setHandler(logEvent, nullptr);  // one handler for the whole process
+
+  QXApplication app;
+  if (!app.init("scope", "client01", QXAppType{7}, "instance", "subclient", "backupset")) {
+    return 1;  // refused: logEvent was told why
+  }
+  app.setNumerics(/*client*/ 1, /*instance*/ 2, /*subclient*/ 3, /*backup set*/ 4);
+  app.init("12:345");  // the numbered identity too: getVorlenID() 12, getAppNumber() 345
+
+  QXSessionMsg msg;              // releases the buffers it holds, on every path
+  if (!msg.fill(app)) return 1;  // not filled: logEvent was told why
+  sendToNetwork(msg.release());  // hasNames 1, hasNumber 1; the network layer's now
+  return 0;
+}
+// README usage: end
+
+// Checks what the example hands over, then releases it as the network layer
+// does once the message is sent.
+void sendToNetwork(NWApplication msg) {
+  bool const ok = msg.hasNames == 1 && msg.hasNumber == 1 && msg.appType == 7 &&
+                  std::strcmp(msg.clientName, "client01") == 0 &&
+                  std::strcmp(msg.numberString, "12:345") == 0;
+  QXApplication::releaseSessionMsg(msg);
+  if (!ok) {
+    std::fputs("usage example: the message does not name the application\n", stderr);
+    std::exit(1);
+  }
+}
