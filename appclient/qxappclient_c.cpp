@@ -150,11 +150,7 @@ int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
 
 int qx_app_compare(qx_app_t const* app, qx_app_t const* other) {
   return status(
-      [](QXApplication const& record, QXApplication const& with) {
-        // compare does not change the record.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
-        return const_cast<QXApplication&>(record).compare(with);
-      },
+      [](QXApplication const& record, QXApplication const& with) { return record.compare(with); },
       app, other);
 }
 
@@ -211,9 +207,7 @@ int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id,
                         int* backup_set_id) {
   return ran(
       [=](QXApplication const& record) {
-        // getNumerics does not change the record.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
-        const_cast<QXApplication&>(record).getNumerics(client_id, subclient_id, backup_set_id);
+        record.getNumerics(client_id, subclient_id, backup_set_id);
       },
       app);
 }
@@ -222,10 +216,7 @@ int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id, int* 
                                       int* subclient_id, int* backup_set_id) {
   return ran(
       [=](QXApplication const& record) {
-        // getNumerics does not change the record.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
-        const_cast<QXApplication&>(record).getNumerics(client_id, instance_id, subclient_id,
-                                                       backup_set_id);
+        record.getNumerics(client_id, instance_id, subclient_id, backup_set_id);
       },
       app);
 }
