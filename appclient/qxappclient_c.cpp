@@ -148,6 +148,10 @@ int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
                 app, msg);
 }
 
+int qx_app_release_session_msg(NWApplication* msg) {
+  return ran([](NWApplication& message) { QXApplication::releaseSessionMsg(message); }, msg);
+}
+
 int qx_app_compare(qx_app_t const* app, qx_app_t const* other) {
   return status(
       [](QXApplication const& record, QXApplication const& with) { return record.compare(with); },

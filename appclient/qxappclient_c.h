@@ -101,9 +101,12 @@ char const* qx_app_get_app_number_string(qx_app_t const* app);
 int qx_app_get_vorlen_id(qx_app_t const* app);
 int qx_app_get_app_number(qx_app_t const* app);
 
-/* constructSessionMsg. Each field filled is a buffer the holder of msg
- * releases as the C++ contract says. */
+/* constructSessionMsg. Each field filled is a buffer that the holder of msg
+ * releases, from C with qx_app_release_session_msg. */
 int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg);
+/* releaseSessionMsg: releases every text field of msg and leaves it as
+ * freshly prepared. */
+int qx_app_release_session_msg(NWApplication* msg);
 
 /* compare: 1 when other names the same application, else 0. */
 int qx_app_compare(qx_app_t const* app, qx_app_t const* other);

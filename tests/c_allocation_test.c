@@ -55,11 +55,16 @@ static void buffer_not_obtained(void) {
   CHECK_TEXT(qx_app_get_client(target), NULL);
   CHECK_TEXT(qx_app_get_subclient(target), "sub");
 
+  /* The scope name is filled, the client name is not: the message holds
+   * what was filled, and its release takes it back. */
   c_check_row = "session message";
-  inject_null_buffer_at(1);
+  inject_null_buffer_at(2);
   CHECK_INT(qx_app_construct_session_msg(app, &msg), QX_REFUSED);
-  CHECK_INT(inject_null_buffer_at(0), 1);
-  CHECK(msg.scopeName == NULL && msg.hasNames == 0);
+  CHECK_INT(inject_null_buffer_at(0), 2);
+  CHECK_TEXT(msg.scopeName, "scope");
+  CHECK(msg.clientName == NULL && msg.hasNames == 0);
+  CHECK_INT(qx_app_release_session_msg(&msg), QX_OK);
+  CHECK(msg.scopeName == NULL);
 
   qx_app_destroy(app);
   qx_app_destroy(copy);

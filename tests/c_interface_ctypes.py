@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
 """The C interface as a foreign caller uses it: loads libqxappclient with
-ctypes, names an application and fills a session message.
+ctypes, names an application, fills a session message and releases it.
 
 usage: c_interface_ctypes.py LIBRARY   (the path of libqxappclient.so.1)
 """
@@ -51,6 +51,7 @@ def main(path):
     init_number = bind(lib, "qx_app_init_number", ctypes.c_int, app_p, text)
     vorlen_id = bind(lib, "qx_app_get_vorlen_id", ctypes.c_int, app_p)
     construct = bind(lib, "qx_app_construct_session_msg", ctypes.c_int, app_p, msg_p)
+    release = bind(lib, "qx_app_release_session_msg", ctypes.c_int, msg_p)
 
     app = create()
     assert app, "qx_app_create"
@@ -68,9 +69,13 @@ def main(path):
                         "subclientName": b"sub", "instanceName": b"instance",
                         "backupSetName": b"set", "numberString": b"12:345", "hasNames": 1,
                         "hasNumber": 1}, sent
+        assert release(ctypes.byref(msg)) == QX_OK
+        left = {name: getattr(msg, name) for name, _ in NWApplication._fields_}
+        assert left == {name: None for name in left} | {"appType": 0, "hasNames": 0,
+                                                        "hasNumber": 0}, left
     finally:
         destroy(app)
-    print("ctypes: record named and message filled")
+    print("ctypes: record named, message filled and released")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* The C interface walked as a C component uses it: a named identity, the
- * ids, a number string, compare, copy and assignment,
+ * ids, a number string, the session message, compare, copy and assignment,
  * a refusal, and the null handles the C layer answers for itself. Built as
  * C99 and as C11; it exits 0 when every check holds. */
 #include <stddef.h>
@@ -61,6 +61,24 @@ static void number_string(qx_app_t* app) {
   CHECK_INT(qx_app_set_number_string(app, "12:345"), QX_OK);
 }
 
+static void session_message(qx_app_t* app) {
+  NWApplication msg;
+  c_check_row = "session message";
+  memset(&msg, 0, sizeof msg);
+  CHECK_INT(qx_app_construct_session_msg(app, &msg), QX_OK);
+  CHECK_TEXT(msg.scopeName, "scope");
+  CHECK_TEXT(msg.clientName, "client01");
+  CHECK_INT(msg.appType, -7);
+  CHECK_TEXT(msg.instanceName, "instance");
+  CHECK_TEXT(msg.subclientName, "subclient");
+  CHECK_TEXT(msg.backupSetName, "backupset");
+  CHECK_TEXT(msg.numberString, "12:345");
+  CHECK(msg.hasNames == 1 && msg.hasNumber == 1);
+  CHECK_INT(qx_app_release_session_msg(&msg), QX_OK);
+  CHECK(msg.scopeName == NULL && msg.clientName == NULL && msg.numberString == NULL);
+  CHECK(msg.appType == 0 && msg.hasNames == 0 && msg.hasNumber == 0);
+}
+
 static void compare_copy_assign(qx_app_t* app) {
   qx_app_t* copy = qx_app_copy(app);
   qx_app_t* other = qx_app_create();
@@ -102,6 +120,7 @@ static void null_handles(qx_app_t* app) {
   CHECK_INT(qx_app_assign(app, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_app_construct_session_msg(NULL, &msg), QX_NULL_HANDLE);
   CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_release_session_msg(NULL), QX_NULL_HANDLE);
   CHECK(msg.scopeName == NULL && msg.hasNames == 0);
   CHECK_TEXT(qx_app_get_client(NULL), NULL);
   CHECK_INT(qx_app_get_vorlen_id(NULL), 0);
@@ -118,6 +137,7 @@ int main(void) {
   if (app == NULL) return c_check_status();
   named_identity_and_ids(app);
   number_string(app);
+  session_message(app);
   compare_copy_assign(app);
   refusals(app);
   null_handles(app);
