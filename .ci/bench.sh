@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # valgrind before the build: the benchmarks mark their measured loops for
 # callgrind only when its header is there.
-need_packages cmake g++ ninja-build libgtest-dev libbenchmark-dev valgrind
+need_packages cmake g++ ninja-build libgtest-dev python3 locales libbenchmark-dev valgrind
 
 step "build (preset bench)"
 cmake --preset bench

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ ninja-build libgtest-dev gcovr
+need_packages cmake g++ ninja-build libgtest-dev python3 locales gcovr
 
 step "build with coverage and run every test"
 cmake --preset coverage

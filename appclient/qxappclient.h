@@ -9,7 +9,9 @@
 // session message NWApplication. Failures are raised as critical events on
 // the record itself through its EvEvent base, with the codes below, and the
 // operation returns 0; allocation failures that throw (std::string storage)
-// reach the caller.
+// reach the caller. So does an exception thrown by the event handler: the
+// operation ends at its event, and each raising operation below says what it
+// leaves; that is always a valid record, destructible, with nothing leaked.
 //
 // Thread rule: const operations (compare and getNumerics among them) may run
 // side by side on a record that no thread changes; anything else needs one
@@ -68,7 +70,12 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // Deep copies. A client-name buffer not obtained raises kQXEventNoMemory on
   // the target, which goes on without a client name. The EvEvent part is
   // never copied. Self-assignment changes nothing.
+  // During the copy's event report.source is a record still under
+  // construction, which a handler may compare but not read. A handler that
+  // throws ends the construction there: nothing is made, nothing leaks.
   QXApplication(QXApplication const& other);
+  // A handler that throws on its event leaves the target with other's scope
+  // name, no client name and every other field as it was.
   QXApplication& operator=(QXApplication const& other);
   // Not virtual: never destroy a record through an EvEvent pointer.
   ~QXApplication();
@@ -87,6 +94,9 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // names are stored in the order scope, client, [instance,] subclient,
   // backup set, each read as it stands when it is stored, and the old client
   // name is released only after the last of them.
+  // A handler that throws leaves the record as a result 0 does: unchanged
+  // after a refusal, with the new scope name and no client name after
+  // kQXEventNoMemory.
   int init(char const* scope, char const* client, QXAppType appType, char const* subclient,
            char const* backupSet);
   int init(char const* scope, char const* client, QXAppType appType, char const* instance,
@@ -96,7 +106,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // characters raise kQXEventNumberStringTooLong and change nothing (the
   // length is measured no further than the 25th character). The form is not
   // checked. Empties the short client and application type names. Returns
-  // 1 when stored, else 0.
+  // 1 when stored, else 0. A handler that throws leaves the record
+  // unchanged.
   int init(char const* numberString);
   // Stores without an event: null, or a text of 25 or more characters
   // (measured no further than the 25th), changes nothing. Keeps the short
@@ -108,6 +119,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   char const* getAppNumberString() const;
   // The two numbers of the number string, read as atoi reads them and
   // saturated to INT_MIN/INT_MAX outside the int range; 0 when missing.
+  // Leading ':' are skipped, the vorlen id runs to the next ':', and the
+  // application number starts right after the ':' that ends the vorlen id.
   int getVorlenID() const;
   int getAppNumber() const;
 
@@ -118,10 +131,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // releases with delete[]; other fields are left as they were. On a buffer
   // not obtained: kQXEventNoMemory, result 0, the fields filled so far keep
   // their buffers (the caller's to release), later fields and the flags are
-  // untouched. The record never changes. Returns 1 when filled. A field that
-  // still holds a buffer is overwritten and that buffer leaks: release a
-  // message (releaseSessionMsg) before filling it again, or let a
-  // QXSessionMsg (appclient/qxsessionmsg.h) do both.
+  // untouched. The record never changes. Returns 1 when filled. A handler
+  // that throws leaves msg as a result 0 does, its filled fields the
+  // caller's to release. A field that still holds a buffer is overwritten
+  // and that buffer leaks: release a message (releaseSessionMsg) before
+  // filling it again, or let a QXSessionMsg (appclient/qxsessionmsg.h) do both.
   int constructSessionMsg(NWApplication& msg);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly

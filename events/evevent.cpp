@@ -1,26 +1,102 @@
 #include "events/evevent.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace {
 
-// Argument type 5: a 32-bit int, the only type the stand-in keeps.
-constexpr int kIntArgument = 5;
+// One handler call while it runs: a node on the raising thread's stack, in
+// the slot's list of running calls. Every change of the handler starts a new
+// generation, so a call whose generation is older than the slot's is a call
+// of a replaced handler.
+struct RunningCall {
+  std::thread::id thread;
+  unsigned long long generation;
+  RunningCall* previous;
+  RunningCall* next;
+};
 
+// The one process-wide state. Every member is constant-initialized and none
+// has a destructor, so the slot needs no guard on first use and is never
+// destroyed: a thread that raises an event while the process exits still
+// finds it intact. That is why the condition variable is a POSIX one, used
+// with the mutex's native handle: std::condition_variable is neither.
 struct HandlerSlot {
   std::mutex lock;
+  pthread_cond_t callEnded = PTHREAD_COND_INITIALIZER;  // a running call has ended
   EvHandler handler = nullptr;
   void* context = nullptr;
+  unsigned long long generation = 0;
+  RunningCall* calls = nullptr;  // the running calls, newest first
+
+  // Whether a call of a generation older than `before` runs on a thread
+  // other than `self`. Called with the lock held.
+  bool runsOlderCall(unsigned long long before, std::thread::id self) const {
+    for (RunningCall const* call = calls; call != nullptr; call = call->next) {
+      if (call->generation < before && call->thread != self) return true;
+    }
+    return false;
+  }
 };
+
+static_assert(std::is_trivially_destructible<HandlerSlot>::value, "the slot is never destroyed");
 
 HandlerSlot& slot() {
   static HandlerSlot instance;
   return instance;
 }
+
+// Reads the handler and, when there is one, enters this call in the list of
+// running calls, in one step under the lock; leaves the list on destruction,
+// also when the handler throws. The handler itself runs outside the lock.
+class HandlerCall {
+ public:
+  HandlerCall() {
+    HandlerSlot& shared = slot();
+    std::lock_guard<std::mutex> guard(shared.lock);
+    handler_ = shared.handler;
+    context_ = shared.context;
+    if (handler_ == nullptr) return;
+    node_ = RunningCall{std::this_thread::get_id(), shared.generation, nullptr, shared.calls};
+    if (shared.calls != nullptr) shared.calls->previous = &node_;
+    shared.calls = &node_;
+  }
+
+  ~HandlerCall() {
+    if (handler_ == nullptr) return;
+    HandlerSlot& shared = slot();
+    {
+      std::lock_guard<std::mutex> guard(shared.lock);
+      if (node_.previous != nullptr) {
+        node_.previous->next = node_.next;
+      } else {
+        shared.calls = node_.next;
+      }
+      if (node_.next != nullptr) node_.next->previous = node_.previous;
+    }
+    (void)pthread_cond_broadcast(&shared.callEnded);  // cannot fail: it is initialized
+  }
+
+  HandlerCall(HandlerCall const&) = delete;
+  HandlerCall& operator=(HandlerCall const&) = delete;
+  HandlerCall(HandlerCall&&) = delete;
+  HandlerCall& operator=(HandlerCall&&) = delete;
+
+  EvHandler handler() const { return handler_; }
+  void* context() const { return context_; }
+
+ private:
+  EvHandler handler_ = nullptr;
+  void* context_ = nullptr;
+  RunningCall node_{};
+};
 
 // One line per event, written with a single call so that lines from several
 // threads do not interleave. The line is built in a fixed buffer, without
@@ -37,9 +113,7 @@ void writeToStandardError(EvReport const& report) {
       std::snprintf(line, room, "critical event 0x%08x detail=%lld flags=%d",
                     static_cast<unsigned>(report.code), report.detail, report.flags));
   for (EvArgument const& argument : report.arguments) {
-    int value = 0;
-    std::memcpy(&value, argument.bytes.data(), sizeof value);
-    littleEndianInt(&value);  // the swap is its own inverse
+    int const value = EvEvent::intArgument(argument);
     // A negative result (an output error, which formatting an int into memory
     // cannot give) would cast to a huge length and be cut as well.
     auto const written =
@@ -79,22 +153,45 @@ void EvEvent::CriticalEvent(int code, long long detail, int flags) {
   EvReport report{this, code, detail, flags, std::move(pending_)};
   pending_.clear();  // a moved-from vector is valid but unspecified
 
-  EvHandler handler = nullptr;
-  void* context = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(slot().lock);
-    handler = slot().handler;
-    context = slot().context;
-  }
-  if (handler != nullptr) {
-    handler(report, context);
+  HandlerCall const call;
+  if (call.handler() != nullptr) {
+    call.handler()(report, call.context());
   } else {
     writeToStandardError(report);
   }
 }
 
+int EvEvent::intArgument(EvArgument const& argument) {
+  int value = 0;
+  if (argument.type != kIntArgument || argument.bytes.size() != sizeof value) return 0;
+  std::memcpy(&value, argument.bytes.data(), sizeof value);
+  littleEndianInt(&value);  // the swap is its own inverse
+  return value;
+}
+
 void EvEvent::setHandler(EvHandler handler, void* context) {
-  std::lock_guard<std::mutex> guard(slot().lock);
-  slot().handler = handler;
-  slot().context = context;
+  exchangeHandler(handler, context, nullptr);
+}
+
+EvHandler EvEvent::exchangeHandler(EvHandler handler, void* context, void** replacedContext) {
+  HandlerSlot& shared = slot();
+  std::lock_guard<std::mutex> guard(shared.lock);
+  EvHandler const replaced = shared.handler;
+  if (replacedContext != nullptr) *replacedContext = shared.context;
+  shared.handler = handler;
+  shared.context = context;
+  ++shared.generation;
+  return replaced;
+}
+
+void EvEvent::waitForReplacedHandlers() {
+  HandlerSlot& shared = slot();
+  std::thread::id const self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> guard(shared.lock);
+  unsigned long long const current = shared.generation;
+  // The wait cannot fail: the variable is initialized and this thread holds
+  // the mutex.
+  while (shared.runsOlderCall(current, self)) {
+    (void)pthread_cond_wait(&shared.callEnded, shared.lock.native_handle());
+  }
 }

@@ -3,12 +3,33 @@
 // An object prepares an event by attaching arguments with addArgument (or the
 // inline operator<<(int)) and raises it with CriticalEvent. This build of the
 // support library is a small stand-in: every raised event goes to one
-// process-wide handler set with EvEvent::setHandler, or, with no handler, to
-// one line on standard error.
+// process-wide handler set with EvEvent::setHandler or exchangeHandler, or,
+// with no handler, to one line on standard error.
 //
 // Thread rule: an EvEvent object is used by one thread at a time; distinct
-// objects share nothing but the handler, which setHandler may change from any
-// thread.
+// objects share nothing but the handler, which setHandler and exchangeHandler
+// may change, and waitForReplacedHandlers wait for, from any thread.
+//
+// Chaining. A component that wants the events installs its handler with
+// exchangeHandler, keeps the pair it replaced and hands each event on to it;
+// when it is done it puts that pair back with exchangeHandler, calls
+// waitForReplacedHandlers, and only then frees its context. Handlers chained
+// this way form a stack, and only last-in-first-out restores are safe: when
+// A installs, then B, and A restores first, A's restore puts back the handler
+// A replaced and silently drops B, and B's later restore reinstalls A's
+// handler, whose owner has gone and whose context may be freed; the next
+// event then runs it. Nothing here detects that. Restore in LIFO order, or
+// restore only your own: when the exchange that restores hands back a
+// handler or context other than your own, a later component installed
+// itself over yours and still chains to it; put that pair back with
+// exchangeHandler (events raised in between go to the pair you restored)
+// and keep your context alive.
+//
+// Throwing handlers. An exception thrown by a handler leaves CriticalEvent
+// and reaches the caller of the operation that raised the event. By then the
+// event's arguments are cleared and the call no longer counts as running for
+// waitForReplacedHandlers. The operation is cut short at the event: each
+// raising operation says in its own header what state it leaves.
 #ifndef QX_EVENTS_EVEVENT_H_
 #define QX_EVENTS_EVEVENT_H_
 
@@ -24,7 +45,7 @@ class EvEvent;
 
 // One argument attached with addArgument.
 struct EvArgument {
-  int type;                          // the type given to addArgument (5: a 32-bit int)
+  int type;                          // the type given to addArgument (kIntArgument: a 32-bit int)
   std::vector<unsigned char> bytes;  // its bytes, as they were at the call
 };
 
@@ -38,7 +59,9 @@ struct EvReport {
 };
 
 // Receives every critical event. Called on the raising thread, after the
-// handler lock is released, so a handler may call setHandler itself.
+// handler lock is released, so a handler may call setHandler,
+// exchangeHandler and waitForReplacedHandlers itself. It may throw (see
+// above).
 using EvHandler = void (*)(EvReport const& report, void* context);
 
 // Puts *value into little-endian byte order, in place: a no-op on a
@@ -47,6 +70,9 @@ QXLIB_EXPORT void littleEndianInt(int* value);
 
 class QXLIB_EXPORT EvEvent {
  public:
+  // The type of an int argument: four bytes in little-endian byte order.
+  static constexpr int kIntArgument = 5;
+
   EvEvent();
   ~EvEvent();  // not virtual: EvEvent declares no virtual operation
 
@@ -55,25 +81,50 @@ class QXLIB_EXPORT EvEvent {
   EvEvent(EvEvent const&) = delete;
   EvEvent& operator=(EvEvent const&) = delete;
 
-  // Attaches one argument to the event being prepared. Type 5 copies the
-  // four bytes at data at once; any other type is ignored.
+  // Attaches one argument to the event being prepared. kIntArgument copies
+  // the four bytes at data at once; any other type is ignored.
   void addArgument(void const* data, int type);
 
-  // Raises the prepared event with the arguments attached so far, then
-  // clears them, so the next event starts with none.
+  // Raises the prepared event with the arguments attached so far and clears
+  // them, so the next event starts with none, also when the handler throws.
+  // Allocates nothing beyond what the arguments already hold.
   void CriticalEvent(int code, long long detail, int flags);
 
-  // Attaches a 32-bit int, in little-endian byte order, as type 5.
+  // Attaches a 32-bit int, in little-endian byte order, as kIntArgument.
   EvEvent& operator<<(int value) {
     int copy = value;
     littleEndianInt(&copy);
-    addArgument(&copy, 5);
+    addArgument(&copy, kIntArgument);
     return *this;
   }
+
+  // The int an argument of type kIntArgument carries, in host byte order; 0
+  // for an argument of another type or with other than four bytes.
+  static int intArgument(EvArgument const& argument);
 
   // Sets the process-wide handler; nullptr restores the line on standard
   // error. May be called from any thread.
   static void setHandler(EvHandler handler, void* context);
+
+  // Sets the process-wide handler as setHandler does and returns, in the
+  // same step, the handler it replaced (nullptr for the line on standard
+  // error), writing that handler's context to *replacedContext when
+  // replacedContext is not null. Calls of the replaced handler that have
+  // begun may still be running on other threads when it returns.
+  static EvHandler exchangeHandler(EvHandler handler, void* context, void** replacedContext);
+
+  // Returns once no call of a handler that was replaced or removed before
+  // this call is still running on another thread; from then on no such call
+  // uses its context, which may be freed if no installed handler chains to
+  // it. Calls of the handler installed when the wait begins, and all later
+  // calls, are not waited for. Nor is a call on the waiting thread itself,
+  // so a handler may replace the handler and wait from inside its own call
+  // without deadlock; that call still runs when the wait returns, and its
+  // context must outlive it. Two handler calls on two threads that wait at
+  // once, each while the other's handler is replaced, wait for each other
+  // forever; so does a wait while holding a lock that a running handler
+  // needs.
+  static void waitForReplacedHandlers();
 
  private:
   std::vector<EvArgument> pending_;

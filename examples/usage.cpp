@@ -12,15 +12,21 @@
 
 void sendToNetwork(NWApplication msg);  // the network layer, which takes the buffers over
 
-// Events go to standard error until the process installs a handler.
-void logEvent(EvReport const& report, void* /*context*/) {
+// The handler is one per process: this component logs each event, then hands
+// it on to the handler it replaced.
+struct EventLog {
+  EvHandler previous = nullptr;
+  void* previousContext = nullptr;
+};
+
+void logEvent(EvReport const& report, void* context) {
+  auto const* log = static_cast<EventLog const*>(context);
   std::fprintf(stderr, "event 0x%08x: %s\n", static_cast<unsigned>(report.code),
                QXApplication::eventMeaning(report.code));
+  if (log->previous != nullptr) log->previous(report, log->previousContext);
 }
 
-int main() {
-  EvEvent::setHandler(logEvent, nullptr);  // one handler for the whole process
-
+int nameAndSend() {
   QXApplication app;
   if (!app.init("scope", "client01", QXAppType{7}, "instance", "subclient", "backupset")) {
     return 1;  // refused: logEvent was told why
@@ -32,6 +38,16 @@ int main() {
   if (!msg.fill(app)) return 1;  // not filled: logEvent was told why
   sendToNetwork(msg.release());  // hasNames 1, hasNumber 1; the network layer's now
   return 0;
+}
+
+int main() {
+  EventLog log;
+  log.previous = EvEvent::exchangeHandler(logEvent, &log, &log.previousContext);
+  int const status = nameAndSend();
+  // Put the replaced handler back, and let no call still use log when it goes.
+  EvEvent::exchangeHandler(log.previous, log.previousContext, nullptr);
+  EvEvent::waitForReplacedHandlers();
+  return status;
 }
 // README usage: end
 

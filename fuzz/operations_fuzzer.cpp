@@ -88,11 +88,9 @@ std::vector<Event> raised;
 void recordEvent(EvReport const& report, void*) {
   Event event{report.source, report.code, {}};
   for (EvArgument const& argument : report.arguments) {
-    int value = 0;
-    check(argument.type == 5 && argument.bytes.size() == sizeof value, "argument not an int");
-    std::memcpy(&value, argument.bytes.data(), sizeof value);
-    littleEndianInt(&value);
-    event.arguments.push_back(value);
+    check(argument.type == EvEvent::kIntArgument && argument.bytes.size() == sizeof(int),
+          "argument not an int");
+    event.arguments.push_back(EvEvent::intArgument(argument));
   }
   raised.push_back(event);
 }

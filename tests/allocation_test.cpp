@@ -397,6 +397,89 @@ TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
   }
 }
 
+struct HandlerThrew {};
+
+void recordAndThrow(EvReport const& report, void* context) {
+  static_cast<std::vector<EvReport>*>(context)->push_back(report);
+  throw HandlerThrew{};
+}
+
+// A handler that throws on an event: the exception reaches the caller of the
+// operation that raised it, which leaves its record as its header says: valid,
+// usable, destructible, with nothing leaked (the leak checkers see a leak).
+TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
+  QXApplication source;
+  otherNames(source);
+  std::string const tooLong(QXApplication::kNameCapacity, 's');
+  NWApplication msg{};  // filled by the message row up to its buffer not obtained
+  auto const unchanged = [](RecordView&) {};
+  auto const newScopeNoClient = [](RecordView& view) {
+    view.scope = "new-scope";
+    view.client.reset();
+  };
+  struct Row {
+    char const* label;
+    int failBuffer;  // the nothrow new[] that fails; 0: none
+    int code;
+    std::function<void(QXApplication&)> raise;
+    std::function<void(RecordView&)> left;  // applied to the view before
+  } const rows[] = {
+      {"five-argument init, null scope", 0, kQXEventScopeNameNull,
+       [](QXApplication& r) { r.init(nullptr, kClient, kType, kSubclient, kBackupSet); },
+       unchanged},
+      {"six-argument init, subclient too long", 0, kQXEventSubclientNameTooLong,
+       [&](QXApplication& r) {
+         r.init(kScope, kClient, kType, kInstance, tooLong.c_str(), kBackupSet);
+       },
+       unchanged},
+      {"five-argument init, no client buffer", 1, kQXEventNoMemory,
+       [](QXApplication& r) { r.init("new-scope", kClient, kType, "sub", "set"); },
+       newScopeNoClient},
+      {"six-argument init, no client buffer", 1, kQXEventNoMemory,
+       [](QXApplication& r) { r.init("new-scope", kClient, kType, "inst", "sub", "set"); },
+       newScopeNoClient},
+      {"number string too long", 0, kQXEventNumberStringTooLong,
+       [](QXApplication& r) { r.init("1234567890123456789012345"); }, unchanged},
+      {"session message, no instance buffer", 3, kQXEventNoMemory,
+       [&](QXApplication& r) { r.constructSessionMsg(msg); }, unchanged},
+      {"copy, no client buffer", 1, kQXEventNoMemory,
+       [](QXApplication& r) { QXApplication copy(r); }, unchanged},
+      {"assignment, no client buffer", 1, kQXEventNoMemory, [&](QXApplication& r) { r = source; },
+       [](RecordView& view) {
+         view.scope = "other-scope";
+         view.client.reset();
+       }},
+  };
+  void* recorderContext = nullptr;
+  EvHandler const recorder = EvEvent::exchangeHandler(nullptr, nullptr, &recorderContext);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.label);
+    QXApplication record;
+    namesSixAndNumber(record);
+    RecordView expected = viewWithMessage(record);
+    row.left(expected);
+    clearEvents();
+    EvEvent::setHandler(&recordAndThrow, &events_);
+    {
+      qxtest::FailNothrowNew failing(row.failBuffer);
+      EXPECT_THROW(row.raise(record), HandlerThrew);
+    }
+    EvEvent::setHandler(recorder, recorderContext);
+    EXPECT_EQ(codes(), std::vector<int>{row.code});
+    EXPECT_EQ(viewWithMessage(record), expected);
+    expectUsable(record, row.label);
+  }
+  // The message as the event left it: the scope and short client names in
+  // buffers of their own, the instance name null, the rest as it was.
+  EXPECT_STREQ(msg.scopeName, kScope);
+  EXPECT_STREQ(msg.clientName, kShortClient);
+  EXPECT_EQ(msg.instanceName, nullptr);
+  EXPECT_EQ(msg.subclientName, nullptr);
+  EXPECT_EQ(msg.numberString, nullptr);
+  EXPECT_EQ(msg.hasNames, 0);
+  QXApplication::releaseSessionMsg(msg);
+}
+
 // Two behaviours beside allocation that no other file covers.
 
 // The readers skip the six white-space characters of the C locale before a

@@ -1,10 +1,14 @@
 // Operations that only read may run side by side on records that no thread
-// changes. Run under ThreadSanitizer with --gtest_filter='Concurrency*'.
+// changes; the handler may be changed, and waited for, while other threads
+// raise events. Run under ThreadSanitizer with --gtest_filter='Concurrency*'.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -101,6 +105,176 @@ TEST(Concurrency, ReadersAgreeOnUnchangedRecords) {
   EXPECT_EQ(disagreements, std::vector<int>(kThreads, 0));
   // The readers left the records as they were.
   EXPECT_TRUE(records.read() == expected);
+}
+
+using ConcurrencyOfHandlers = qxtest::EventTest;
+
+struct Thrown {};
+
+// A handler call that blocks until the test opens the gate, then returns or
+// throws. The waiter's outcome is published under the same lock.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool throws = false;
+  bool entered = false;
+  bool open = false;
+  bool finished = false;  // the call's last step before it returns or throws
+  bool waitReturned = false;
+  bool finishedAtReturn = false;  // what the waiter saw when its wait returned
+
+  static void handle(EvReport const&, void* context) {
+    auto* gate = static_cast<Gate*>(context);
+    std::unique_lock<std::mutex> guard(gate->lock);
+    gate->entered = true;
+    gate->changed.notify_all();
+    gate->changed.wait(guard, [gate] { return gate->open; });
+    gate->finished = true;
+    if (gate->throws) throw Thrown{};
+  }
+
+  void await(bool Gate::*flag) {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return this->*flag; });
+  }
+  void set(bool Gate::*flag) {
+    std::lock_guard<std::mutex> guard(lock);
+    this->*flag = true;
+    changed.notify_all();
+  }
+};
+
+void ignoreEvent(EvReport const&, void*) {}
+
+// A call of a replaced handler, blocked on another thread, holds the wait
+// until it has returned or thrown; a call of the handler still installed
+// does not hold it.
+TEST_F(ConcurrencyOfHandlers, WaitHoldsWhileAReplacedHandlerRuns) {
+  struct Row {
+    char const* label;
+    bool replace;
+    bool throws;
+  } const rows[] = {
+      {"replaced, returns", true, false},
+      {"replaced, throws", true, true},
+      {"still installed", false, false},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.label);
+    Gate gate;
+    gate.throws = row.throws;
+    EvEvent::setHandler(&Gate::handle, &gate);
+    std::thread raiser([] {
+      EvEvent event;
+      try {
+        event.CriticalEvent(1, 0, 0);
+      } catch (Thrown const&) {
+      }
+    });
+    gate.await(&Gate::entered);
+    if (row.replace) EvEvent::setHandler(&ignoreEvent, nullptr);
+    std::thread waiter([&gate] {
+      EvEvent::waitForReplacedHandlers();
+      std::lock_guard<std::mutex> guard(gate.lock);
+      gate.finishedAtReturn = gate.finished;
+      gate.waitReturned = true;
+      gate.changed.notify_all();
+    });
+    if (row.replace) {
+      // Not the proof, which is finishedAtReturn below: a wait that returned
+      // early is caught here already, while the call is still blocked.
+      std::unique_lock<std::mutex> guard(gate.lock);
+      EXPECT_FALSE(gate.changed.wait_for(guard, std::chrono::milliseconds(50),
+                                         [&gate] { return gate.waitReturned; }));
+    } else {
+      waiter.join();  // would never end if the wait held
+    }
+    gate.set(&Gate::open);
+    raiser.join();
+    if (waiter.joinable()) waiter.join();
+    EXPECT_TRUE(gate.waitReturned);
+    EXPECT_EQ(gate.finishedAtReturn, row.replace);
+    EvEvent::setHandler(nullptr, nullptr);
+  }
+}
+
+// A handler that, from inside its own call, replaces the handler, lets the
+// blocked call of the handler before it go on and waits: the wait returns
+// once that call on the other thread has ended, and does not wait for its
+// own call.
+TEST_F(ConcurrencyOfHandlers, WaitFromInsideAHandlerWaitsForOtherThreadsOnly) {
+  Gate gate;
+  EvEvent::setHandler(&Gate::handle, &gate);
+  std::thread raiser([] {
+    EvEvent event;
+    event.CriticalEvent(1, 0, 0);
+  });
+  gate.await(&Gate::entered);
+  EvEvent::setHandler(
+      [](EvReport const&, void* context) {
+        auto* gate = static_cast<Gate*>(context);
+        EvEvent::setHandler(&ignoreEvent, nullptr);
+        gate->set(&Gate::open);
+        EvEvent::waitForReplacedHandlers();
+        std::lock_guard<std::mutex> guard(gate->lock);
+        gate->finishedAtReturn = gate->finished;
+      },
+      &gate);
+  EvEvent event;
+  event.CriticalEvent(2, 0, 0);
+  raiser.join();
+  EXPECT_TRUE(gate.finishedAtReturn);
+}
+
+// Counts the calls it is given; its context is freed once it is replaced
+// and the wait has returned.
+struct Tally {
+  std::atomic<long> calls{0};
+};
+
+void countCall(EvReport const&, void* context) {
+  static_cast<Tally*>(context)->calls.fetch_add(1, std::memory_order_relaxed);
+}
+
+// One thread replaces the handler over and over, each time with a fresh
+// context that it frees after the wait, while others raise events. Every
+// event reaches exactly one of the handlers; each exchange hands back the
+// pair installed before it; no handler uses a freed context (the sanitizer
+// runs see it if one does).
+TEST_F(ConcurrencyOfHandlers, HandlerChangesWhileEventsAreRaised) {
+  constexpr int kRaisers = 4;
+  constexpr int kEvents = 20000;
+  auto* current = new Tally;
+  EvEvent::setHandler(&countCall, current);
+
+  std::atomic<int> done{0};
+  std::vector<std::thread> raisers;
+  for (int t = 0; t < kRaisers; ++t) {
+    raisers.emplace_back([&done] {
+      EvEvent event;
+      for (int i = 0; i < kEvents; ++i) {
+        event << i;
+        event.CriticalEvent(1, 0, 0);
+      }
+      ++done;
+    });
+  }
+  long counted = 0;
+  int changes = 0;
+  auto change = [&](EvHandler handler, Tally* next) {
+    void* replacedContext = nullptr;
+    EXPECT_EQ(EvEvent::exchangeHandler(handler, next, &replacedContext), &countCall);
+    EXPECT_EQ(replacedContext, current);
+    EvEvent::waitForReplacedHandlers();
+    counted += current->calls.load();
+    delete current;
+    current = next;
+    ++changes;
+  };
+  while (done.load() < kRaisers) change(&countCall, new Tally);
+  for (std::thread& raiser : raisers) raiser.join();
+  change(nullptr, nullptr);
+  EXPECT_EQ(counted, static_cast<long>(kRaisers) * kEvents) << changes << " changes";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,32 +14,46 @@ namespace {
 using EventTest = qxtest::EventTest;
 using Bytes = std::vector<unsigned char>;
 
-// The attached arguments of one report, as raw bytes; every one must be type 5.
-std::vector<Bytes> intArguments(EvReport const& report) {
-  std::vector<Bytes> result;
-  for (EvArgument const& argument : report.arguments) {
-    EXPECT_EQ(argument.type, 5);
-    result.push_back(argument.bytes);
-  }
-  return result;
-}
-
-// operator<< attaches the int in little-endian byte order whatever the host.
+// operator<< attaches the int in little-endian byte order whatever the host,
+// and intArgument reads it back.
 TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
   struct Row {
     int value;
     Bytes bytes;
   };
-  for (Row const& row : {Row{1024, {0x00, 0x04, 0x00, 0x00}}, Row{0, {0x00, 0x00, 0x00, 0x00}},
-                         Row{-1, {0xff, 0xff, 0xff, 0xff}}, Row{INT_MIN, {0x00, 0x00, 0x00, 0x80}},
-                         Row{0x01020304, {0x04, 0x03, 0x02, 0x01}}}) {
+  for (Row const& row :
+       {Row{1024, {0x00, 0x04, 0x00, 0x00}}, Row{0, {0x00, 0x00, 0x00, 0x00}},
+        Row{-1, {0xff, 0xff, 0xff, 0xff}}, Row{INT_MIN, {0x00, 0x00, 0x00, 0x80}},
+        Row{INT_MAX, {0xff, 0xff, 0xff, 0x7f}}, Row{0x01020304, {0x04, 0x03, 0x02, 0x01}}}) {
     SCOPED_TRACE(row.value);
     clearEvents();
     EvEvent event;
     EXPECT_EQ(&(event << row.value), &event);
     event.CriticalEvent(0x13000092, 0, 0);
     ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {0x13000092}));
-    EXPECT_EQ(intArguments(events_[0]), std::vector<Bytes>{row.bytes});
+    ASSERT_EQ(events_[0].arguments.size(), 1u);
+    EXPECT_EQ(events_[0].arguments[0].type, EvEvent::kIntArgument);
+    EXPECT_EQ(events_[0].arguments[0].bytes, row.bytes);
+    EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{row.value});
+  }
+}
+
+// An argument of another type or size, which addArgument never makes but a
+// handler may be given by another library, reads as 0.
+TEST(EventArgument, IntArgumentOfAnythingElseIsZero) {
+  struct Row {
+    char const* label;
+    EvArgument argument;
+    int value;
+  } const rows[] = {
+      {"int", {EvEvent::kIntArgument, {0x04, 0x03, 0x02, 0x01}}, 0x01020304},
+      {"other type", {EvEvent::kIntArgument + 1, {0x04, 0x03, 0x02, 0x01}}, 0},
+      {"three bytes", {EvEvent::kIntArgument, {0x04, 0x03, 0x02}}, 0},
+      {"five bytes", {EvEvent::kIntArgument, {0x04, 0x03, 0x02, 0x01, 0x00}}, 0},
+      {"no bytes", {EvEvent::kIntArgument, {}}, 0},
+  };
+  for (Row const& row : rows) {
+    EXPECT_EQ(EvEvent::intArgument(row.argument), row.value) << row.label;
   }
 }
 
@@ -48,8 +63,7 @@ TEST_F(EventTest, ArgumentsKeepTheirOrderAndAreClearedByTheEvent) {
   event.CriticalEvent(1, 0, 0);
   event.CriticalEvent(2, 0, 0);
   ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {1, 2}));
-  EXPECT_EQ(intArguments(events_[0]),
-            (std::vector<Bytes>{{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}));
+  EXPECT_EQ(qxtest::intArguments(events_[0]), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(events_[1].arguments.empty());
 }
 
@@ -82,7 +96,7 @@ TEST_F(EventTest, AddArgumentKeepsOnlyIntsCopiedAtTheCall) {
   value = 10;
   event.CriticalEvent(1, 0, 0);
   ASSERT_EQ(events_.size(), 1u);
-  EXPECT_EQ(intArguments(events_[0]), (std::vector<Bytes>{{9, 0, 0, 0}}));
+  EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{9});
 }
 
 TEST(EventByteOrder, LittleEndianIntGivesLittleEndianBytes) {
@@ -154,6 +168,169 @@ TEST_F(EventTest, LineOnStandardErrorAllocatesNothing) {
   }
   EXPECT_NE(testing::internal::GetCapturedStderr().find("0x13000001 detail=0 flags=0 int=1024"),
             std::string::npos);
+}
+
+// Counts the events it is given in the int its context points to.
+void countEvent(EvReport const&, void* context) { ++*static_cast<int*>(context); }
+
+// Handing an event to a handler allocates nothing either: the report takes
+// over the pending arguments.
+TEST_F(EventTest, RaisingToAHandlerAllocatesNothing) {
+  int seen = 0;
+  EvEvent::setHandler(&countEvent, &seen);
+  EvEvent event;
+  event << 1024;
+  {
+    qxtest::ThrowingNew everyNewThrows(1);
+    EXPECT_NO_THROW(event.CriticalEvent(0x13000001, 0, 0));
+    EXPECT_EQ(everyNewThrows.calls(), 0);
+  }
+  EXPECT_EQ(seen, 1);
+}
+
+// Each exchange installs its pair and hands back the one it replaced, the
+// line on standard error as a null handler with a null context.
+TEST_F(EventTest, ExchangeHandlerReturnsTheReplacedPair) {
+  int first = 0;
+  int second = 0;
+  void* replacedContext = nullptr;
+  EvHandler const recorder = EvEvent::exchangeHandler(&countEvent, &first, &replacedContext);
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_EQ(replacedContext, &events_);
+
+  struct Step {
+    char const* label;
+    EvHandler handler;
+    void* context;
+    bool askContext;  // false: replacedContext is null
+    EvHandler replaced;
+    void* replacedContext;
+  } const steps[] = {
+      {"second over first", &countEvent, &second, true, &countEvent, &first},
+      {"removed", nullptr, nullptr, true, &countEvent, &second},
+      {"first over the line", &countEvent, &first, true, nullptr, nullptr},
+      {"second, context not asked", &countEvent, &second, false, &countEvent, &first},
+      {"recorder back", recorder, &events_, true, &countEvent, &second},
+  };
+  int sentinel = 0;
+  for (Step const& step : steps) {
+    SCOPED_TRACE(step.label);
+    replacedContext = &sentinel;
+    EXPECT_EQ(EvEvent::exchangeHandler(step.handler, step.context,
+                                       step.askContext ? &replacedContext : nullptr),
+              step.replaced);
+    EXPECT_EQ(replacedContext, step.askContext ? step.replacedContext : &sentinel);
+  }
+  EvEvent event;
+  event.CriticalEvent(1, 0, 0);
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {1}));
+  EXPECT_EQ(first + second, 0);
+}
+
+// A component as the header describes it: it counts the events, hands each
+// on to the pair it replaced, and on leaving restores only its own.
+struct Chained {
+  int seen = 0;
+  EvHandler previous = nullptr;
+  void* previousContext = nullptr;
+
+  static void handle(EvReport const& report, void* context) {
+    auto* self = static_cast<Chained*>(context);
+    ++self->seen;
+    if (self->previous != nullptr) self->previous(report, self->previousContext);
+  }
+  void install() { previous = EvEvent::exchangeHandler(&handle, this, &previousContext); }
+  // False when another component had installed itself over this one; its
+  // pair is then put back, and it still chains to this one.
+  bool restore() {
+    void* replacedContext = nullptr;
+    EvHandler const replaced =
+        EvEvent::exchangeHandler(previous, previousContext, &replacedContext);
+    bool const own = replaced == &handle && replacedContext == this;
+    if (!own) EvEvent::exchangeHandler(replaced, replacedContext, nullptr);
+    EvEvent::waitForReplacedHandlers();
+    return own;
+  }
+};
+
+// Two components chained in turn both see every event, and the recorder
+// below them too. Restored last in first out, the recorder alone is left;
+// restored in the order installed, the first one's restore cannot take the
+// second out, and the second's restore puts the first one's handler back.
+TEST_F(EventTest, ChainedHandlersRestoreLastInFirstOut) {
+  struct Row {
+    char const* label;
+    bool lastInFirstOut;
+    int firstSeenAfter;  // by the first component, of an event after both restores
+  } const rows[] = {{"last in, first out", true, 0}, {"first in, first out", false, 1}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.label);
+    clearEvents();
+    Chained first;
+    Chained second;
+    EvEvent event;
+    first.install();
+    event.CriticalEvent(1, 0, 0);
+    second.install();
+    event.CriticalEvent(2, 0, 0);
+    EXPECT_EQ(first.seen, 2);
+    EXPECT_EQ(second.seen, 1);
+    if (row.lastInFirstOut) {
+      EXPECT_TRUE(second.restore());
+      EXPECT_TRUE(first.restore());
+    } else {
+      EXPECT_FALSE(first.restore());
+      EXPECT_TRUE(second.restore());
+    }
+    first.seen = second.seen = 0;
+    event.CriticalEvent(3, 0, 0);
+    EXPECT_EQ(first.seen, row.firstSeenAfter);
+    EXPECT_EQ(second.seen, 0);
+    EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {1, 2, 3}));
+    EvEvent::setHandler(first.previous, first.previousContext);
+  }
+}
+
+// The handler a test replaces, for a handler that puts it back.
+struct Replaced {
+  EvHandler handler = nullptr;
+  void* context = nullptr;
+};
+
+// A handler that puts the handler it replaced back and waits, from inside its
+// own call: the wait does not wait for that call, so the event returns.
+TEST_F(EventTest, HandlerThatReplacesItselfAndWaitsReturns) {
+  Replaced replaced;
+  replaced.handler = EvEvent::exchangeHandler(
+      [](EvReport const&, void* context) {
+        auto const* self = static_cast<Replaced const*>(context);
+        EvEvent::setHandler(self->handler, self->context);
+        EvEvent::waitForReplacedHandlers();
+      },
+      &replaced, &replaced.context);
+  EvEvent event;
+  event.CriticalEvent(1, 0, 0);
+  event.CriticalEvent(2, 0, 0);
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {2}));
+}
+
+struct HandlerThrew {};
+
+// A handler's exception reaches the caller of CriticalEvent; the arguments
+// are cleared all the same, and the handler stays installed.
+TEST_F(EventTest, ThrowingHandlerReachesTheCaller) {
+  std::vector<std::size_t> argumentCounts;
+  EvEvent::setHandler(
+      [](EvReport const& report, void* context) {
+        static_cast<std::vector<std::size_t>*>(context)->push_back(report.arguments.size());
+        throw HandlerThrew{};
+      },
+      &argumentCounts);
+  EvEvent event;
+  event << 1 << 2;
+  EXPECT_THROW(event.CriticalEvent(1, 0, 0), HandlerThrew);
+  EXPECT_THROW(event.CriticalEvent(2, 0, 0), HandlerThrew);
+  EXPECT_EQ(argumentCounts, (std::vector<std::size_t>{2, 0}));
 }
 
 }  // namespace

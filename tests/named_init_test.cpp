@@ -112,16 +112,14 @@ class NamedInitTest : public qxtest::EventTest {
     }
   }
 
-  // The two name-too-long events carry the int 1024 as type 5, in
-  // little-endian bytes; every other event carries nothing.
+  // The two name-too-long events carry the int 1024; every other event
+  // carries nothing.
   static void expectArguments(EvReport const& report, int code) {
     if (code != kQXEventSubclientNameTooLong && code != kQXEventBackupSetNameTooLong) {
       EXPECT_TRUE(report.arguments.empty());
       return;
     }
-    ASSERT_EQ(report.arguments.size(), 1u);
-    EXPECT_EQ(report.arguments[0].type, 5);
-    EXPECT_EQ(report.arguments[0].bytes, (std::vector<unsigned char>{0x00, 0x04, 0x00, 0x00}));
+    EXPECT_EQ(qxtest::intArguments(report), std::vector<int>{1024});
   }
 
   // Expects a successful init that allocates exactly the new client-name

@@ -182,18 +182,15 @@ TEST_F(RecordTest, EventPartIsNeverCopied) {
   struct Expectation {
     char const* row;
     QXApplication* record;
-    std::vector<std::vector<unsigned char>> arguments;
+    std::vector<int> arguments;
   };
-  for (Expectation const& e :
-       {Expectation{"copy", &copy, {}}, Expectation{"target", &target, {{2, 0, 0, 0}}},
-        Expectation{"source", &source, {{1, 0, 0, 0}}}}) {
+  for (Expectation const& e : {Expectation{"copy", &copy, {}}, Expectation{"target", &target, {2}},
+                               Expectation{"source", &source, {1}}}) {
     SCOPED_TRACE(e.row);
     clearEvents();
     e.record->CriticalEvent(kCode, 0, 0);
     ASSERT_TRUE(qxtest::raisedExactly(events_, e.record, {kCode}));
-    std::vector<std::vector<unsigned char>> attached;
-    for (EvArgument const& argument : events_[0].arguments) attached.push_back(argument.bytes);
-    EXPECT_EQ(attached, e.arguments);
+    EXPECT_EQ(qxtest::intArguments(events_[0]), e.arguments);
   }
 }
 

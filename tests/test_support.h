@@ -39,6 +39,10 @@ class EventTest : public ::testing::Test {
   std::vector<EvReport> events_;
 };
 
+// The ints a report carries, in order, read with EvEvent::intArgument; every
+// argument must be of type EvEvent::kIntArgument.
+std::vector<int> intArguments(EvReport const& report);
+
 // Expects exactly these codes, in order, all raised on source.
 ::testing::AssertionResult raisedExactly(std::vector<EvReport> const& events, EvEvent const* source,
                                          std::vector<int> const& codes);

@@ -1,22 +1,39 @@
-// qxapp: shows what a QXApplication record would send, for support engineers.
+// qxapp: shows what QXApplication records send and how they compare, for
+// support engineers.
 //
-//   qxapp message [options]  builds a record the way a caller would and
-//                            prints the session message it fills
-//   qxapp number TEXT        prints the two numbers read from a number string
+//   qxapp message [--json] [IDENTITY...]   prints the session message a record fills
+//   qxapp number [--json] [--] TEXT        prints the two numbers read from a number string
+//   qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
+//                                          tells whether two records name one application
+//   qxapp help [COMMAND]                   usage; also --help and -h, before or after a command
+//   qxapp --version
 //
-// Exit status: 0 done, 1 the library refused the input, 2 bad command line,
-// 3 the output could not be written.
+// Exit status of message and number: 0 done, 1 the library refused the input,
+// 2 bad command line, 3 the output could not be written. Of compare, in the
+// manner of cmp and diff: 0 same, 1 different, 2 bad command line, 3 the
+// output could not be written, 4 the library refused an identity.
 //
-// Diagnostics go to stderr only on the way to a failing status, so one that
-// cannot be written is ignored: the status still tells, and there is nowhere
-// else to report it.
-#include <cctype>
+// The records work in the C locale: the tool never sets the process locale,
+// so compare decides as it does inside any component. The user's character
+// set is read into a locale object of its own, only to decide which texts
+// may be shown as they are.
+//
+// Diagnostics go to stderr; one that cannot be written is ignored: the status
+// still tells of a failure, and there is nowhere else to report it.
+#include <langinfo.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -30,75 +47,267 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
+constexpr int kExitDifferent = 1;       // compare
+constexpr int kExitCompareRefused = 4;  // compare, whose 1 means different
+
+constexpr std::size_t kNameLimit = QXApplication::kNameCapacity - 1;
+constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
 
 char const kUsage[] =
-    "usage: qxapp message [--scope S] [--client C] [--type N] [--instance I]\n"
-    "                     [--subclient S] [--backup-set B] [--number V:N]\n"
-    "                     [--short-client X]\n"
-    "       qxapp number TEXT\n"
-    "       qxapp --help\n"
+    "usage: qxapp message [--json] [IDENTITY...]\n"
+    "       qxapp number [--json] [--] TEXT\n"
+    "       qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]\n"
+    "       qxapp help [COMMAND]    (or --help, -h; after a command, its usage)\n"
     "       qxapp --version\n"
     "\n"
-    "message  stores the identity given, as a caller would, and prints the\n"
-    "         session message the record fills, field by field with its offset.\n"
-    "         A name option or --type stores a named identity (six-argument init\n"
-    "         with --instance, else five-argument); a name left out is passed as\n"
-    "         null, for the library to refuse. --number stores a number string,\n"
-    "         --short-client a short client name, which is sent in place of the\n"
-    "         client name.\n"
-    "number   prints the vorlen id and the application number read from TEXT.\n";
+    "message  prints the session message that a record fills\n"
+    "number   prints the two numbers that a record reads from a number string\n"
+    "compare  tells whether two records name the same application\n"
+    "\n"
+    "qxapp COMMAND --help shows the options and the exit status of a command.\n";
+
+char const kIdentityHelp[] =
+    "\n"
+    "IDENTITY:\n"
+    "  --scope S, --client C, --type N, --instance I, --subclient S, --backup-set B\n"
+    "                     a named identity: any of these stores one, by the\n"
+    "                     six-argument init when --instance is given, else by the\n"
+    "                     five-argument one; a name left out is passed as null,\n"
+    "                     for the library to refuse. N is a 32-bit integer.\n"
+    "  --number V:N       a number string, stored by init\n"
+    "  --short-client X   a short client name, set last; sent in place of the\n"
+    "                     client name when the record has names and X is not empty\n";
+
+char const kCommonHelp[] =
+    "\n"
+    "Options:\n"
+    "  --json             one JSON object on standard output instead of text\n"
+    "  --                 ends the options\n"
+    "  --help, -h, help   this usage\n"
+    "\n"
+    "Texts are shown in quotes, with \" and \\ behind a backslash, printable UTF-8\n"
+    "as it is when the terminal's character set is UTF-8, and every other byte\n"
+    "as \\xHH. In JSON a text is a string; one that is not valid UTF-8 has U+FFFD\n"
+    "in place of each stray byte and, beside it, \"hex\": all its bytes in hex.\n"
+    "\n";
+
+// The tool's version, from the headers it was built with, then the version
+// of the library it loaded, which may be a later 1.y.
+int printVersion() {
+  (void)std::printf("qxapp %s\nlibqxappclient %s\n", QXAPPCLIENT_VERSION_STRING,
+                    QXApplication::version());
+  return 0;
+}
+
+// The user's character set, read from the environment (LC_ALL, LC_CTYPE,
+// LANG) into a locale object of its own, so that the process locale stays C.
+class Charset {
+ public:
+  Charset() {
+    locale_t const user = newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (user == nullptr) return;  // a locale that is not installed: C
+    if (std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0) {
+      utf8_ = user;
+    } else {
+      freelocale(user);
+    }
+  }
+  ~Charset() {
+    if (utf8_ != nullptr) freelocale(utf8_);
+  }
+  Charset(Charset const&) = delete;
+  Charset& operator=(Charset const&) = delete;
+
+  // Whether a code point may be written as it is: printable ASCII always,
+  // any other printable one only to a UTF-8 reader, and never one that
+  // moves, reorders or hides text.
+  bool showsAsIs(char32_t point) const;
+
+ private:
+  locale_t utf8_ = nullptr;  // the user's LC_CTYPE when its character set is UTF-8
+};
+
+// Code points that the C library counts as printable but that are never shown
+// as they are: they move or reorder what the terminal shows, or look like a
+// space or like nothing, so that two names that differ would look alike.
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+constexpr Range kHidden[] = {
+    {0x0080, 0x00a0},     // C1 controls (CSI among them), no-break space
+    {0x00ad, 0x00ad},     // soft hyphen
+    {0x034f, 0x034f},     // combining grapheme joiner
+    {0x061c, 0x061c},     // Arabic letter mark, a direction mark
+    {0x115f, 0x1160},     // Hangul fillers
+    {0x1680, 0x1680},     // Ogham space mark
+    {0x180b, 0x180f},     // Mongolian variation selectors and vowel separator
+    {0x2000, 0x200f},     // spaces of other widths, zero-width characters, direction marks
+    {0x2028, 0x202f},     // line and paragraph separators, direction embeddings and overrides
+    {0x205f, 0x206f},     // medium space, invisible operators, direction isolates
+    {0x3000, 0x3000},     // ideographic space
+    {0x3164, 0x3164},     // Hangul filler
+    {0xe000, 0xf8ff},     // private use
+    {0xfe00, 0xfe0f},     // variation selectors
+    {0xfeff, 0xfeff},     // zero-width no-break space
+    {0xffa0, 0xffa0},     // halfwidth Hangul filler
+    {0xfff0, 0xfffb},     // interlinear annotation and other specials
+    {0x1d173, 0x1d17a},   // musical formatting
+    {0xe0000, 0xe0fff},   // tags, variation selectors supplement
+    {0xf0000, 0x10ffff},  // private use planes
+};
+
+bool Charset::showsAsIs(char32_t point) const {
+  if (point < 0x80) return point >= 0x20 && point != 0x7f;
+  if (utf8_ == nullptr) return false;
+  auto const holds = [point](Range const& range) {
+    return point >= range.first && point <= range.last;
+  };
+  if (std::any_of(std::begin(kHidden), std::end(kHidden), holds)) return false;
+  return iswprint_l(static_cast<wint_t>(point), utf8_) != 0;
+}
+
+// The valid UTF-8 sequence that starts at text, or a length of 0 when none
+// does: a stray byte, an overlong form, a surrogate, a value over U+10FFFF.
+struct CodePoint {
+  char32_t value;
+  std::size_t length;
+};
+CodePoint decodeUtf8(char const* text) {
+  auto const lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  CodePoint point{0, 0};
+  char32_t least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    point = {lead & 0x1fU, 2};
+    least = 0x80;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    point = {lead & 0x0fU, 3};
+    least = 0x800;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    point = {lead & 0x07U, 4};
+    least = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  for (std::size_t i = 1; i < point.length; ++i) {
+    auto const next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0U) != 0x80) return {0, 0};  // the NUL ends it here, too
+    point.value = (point.value << 6U) | (next & 0x3fU);
+  }
+  bool const surrogate = point.value >= 0xd800 && point.value <= 0xdfff;
+  if (point.value < least || point.value > 0x10ffff || surrogate) return {0, 0};
+  return point;
+}
+
+// How one piece of a text is written out.
+enum class Piece {
+  kAsIs,         // printable for the reader
+  kBackslashed,  // '"' or '\'
+  kEscaped,      // a valid code point that is not shown as it is
+  kStray,        // a byte outside any valid UTF-8 sequence
+};
+
+// Cuts a text into pieces, each a code point or a stray byte, and hands each
+// to write(piece, bytes, length, codePoint). The one place that decides what
+// a reader sees as it is, for the text form and for JSON alike.
+template <typename Write>
+void writePieces(char const* text, Charset const& charset, Write write) {
+  for (char const* cursor = text; *cursor != '\0';) {
+    CodePoint const point = decodeUtf8(cursor);
+    Piece piece = Piece::kStray;
+    if (point.value == '"' || point.value == '\\') {
+      piece = Piece::kBackslashed;
+    } else if (point.length != 0) {
+      piece = charset.showsAsIs(point.value) ? Piece::kAsIs : Piece::kEscaped;
+    }
+    std::size_t const length = point.length == 0 ? 1 : point.length;
+    write(piece, cursor, length, point.value);
+    cursor += length;
+  }
+}
+
+// Appends one unsigned value in the printf format given (at most 15 characters).
+void appendFormatted(std::string& out, char const* format, unsigned value) {
+  char text[16];
+  (void)std::snprintf(text, sizeof text, format, value);
+  out += text;
+}
+
+// A text in quotes, as both streams show it: one line that cannot move or
+// recolour the terminal, every byte not shown as it is written as \xHH.
+std::string quoted(char const* text, Charset const& charset) {
+  std::string shown = "\"";
+  writePieces(text, charset,
+              [&shown](Piece piece, char const* bytes, std::size_t length, char32_t) {
+                if (piece == Piece::kAsIs) {
+                  shown.append(bytes, length);
+                } else if (piece == Piece::kBackslashed) {
+                  shown += '\\';
+                  shown += *bytes;
+                } else {
+                  for (std::size_t i = 0; i < length; ++i) {
+                    appendFormatted(shown, "\\x%02x", static_cast<unsigned char>(bytes[i]));
+                  }
+                }
+              });
+  return shown + "\"";
+}
+
+// A text as JSON members: "text", a string (null for a null text) in which
+// every code point not shown as it is becomes a \u escape and every stray
+// byte U+FFFD; and, only when there was a stray byte, "hex" with all the
+// text's bytes, so that nothing is lost.
+std::string jsonText(char const* text, Charset const& charset) {
+  if (text == nullptr) return "\"text\":null";
+  std::string json = "\"text\":\"";
+  bool stray = false;
+  writePieces(text, charset,
+              [&json, &stray](Piece piece, char const* bytes, std::size_t length, char32_t point) {
+                if (piece == Piece::kAsIs) {
+                  json.append(bytes, length);
+                } else if (piece == Piece::kBackslashed) {
+                  json += '\\';
+                  json += *bytes;
+                } else if (piece == Piece::kStray) {
+                  json += "\\ufffd";
+                  stray = true;
+                } else if (point > 0xffff) {  // a surrogate pair
+                  appendFormatted(json, "\\u%04x", 0xd800 + ((point - 0x10000) >> 10U));
+                  appendFormatted(json, "\\u%04x", 0xdc00 + (point & 0x3ffU));
+                } else {
+                  appendFormatted(json, "\\u%04x", point);
+                }
+              });
+  json += '"';
+  if (!stray) return json;
+  json += ",\"hex\":\"";
+  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
+    appendFormatted(json, "%02x", static_cast<unsigned char>(*cursor));
+  }
+  return json + "\"";
+}
+
+char const* jsonBool(bool value) { return value ? "true" : "false"; }
+
+struct Context {
+  Charset charset;
+  std::vector<int> codes;  // the events raised since the last clear, in order
+};
 
 void recordEvent(EvReport const& report, void* context) {
   static_cast<std::vector<int>*>(context)->push_back(report.code);
 }
 
-// Reports a call the library refused, by the events it raised; quietly is
-// what the refusal means when it raised none.
-int refused(std::vector<int> const& codes, char const* quietly) {
-  if (codes.empty()) (void)std::fprintf(stderr, "qxapp: refused: %s\n", quietly);
-  for (int code : codes) {
-    (void)std::fprintf(stderr, "qxapp: refused: 0x%08x %s\n", static_cast<unsigned>(code),
-                       QXApplication::eventMeaning(code));
-  }
-  return kExitRefused;
-}
-
-int badUsage(char const* what, char const* argument) {
-  (void)std::fprintf(stderr, "qxapp: %s%s (see qxapp --help)\n", what, argument);
-  return kExitUsage;
-}
-
-// Prints the usage asked for; a failed write shows in outputWritten.
-int help() {
-  (void)std::fputs(kUsage, stdout);
-  return 0;
-}
-
-// The tool's version, from the headers it was built with, then the version
-// of the library it loaded, which may be a later 1.y.
-int version() {
-  std::printf("qxapp %s\nlibqxappclient %s\n", QXAPPCLIENT_VERSION_STRING,
-              QXApplication::version());
-  return 0;
-}
+// One line on stderr.
+void say(std::string const& line) { (void)std::fprintf(stderr, "qxapp: %s\n", line.c_str()); }
 
 // Every write to stdout is checked here, once: the stream keeps its error
 // indicator after a failed write, and the flush writes what is still buffered.
 bool outputWritten() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
 
-// Accepts exactly a decimal 32-bit integer, negative ones included.
-bool parseType(char const* text, QXAppType* type) {
-  if (*text == '\0' || std::isspace(static_cast<unsigned char>(*text)) != 0) return false;
-  errno = 0;
-  char* end = nullptr;
-  long const value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-  *type = static_cast<QXAppType>(value);
-  return true;
-}
-
-struct MessageOptions {
-  bool help = false;   // --help came before any bad option
+// A named identity, a number string and a short client name, as given.
+struct Identity {
   bool named = false;  // some part of a named identity was given
   char const* scope = nullptr;
   char const* client = nullptr;
@@ -110,159 +319,478 @@ struct MessageOptions {
   char const* shortClient = nullptr;
 };
 
-struct TextOption {
-  char const* flag;
-  char const* MessageOptions::*field;
-  bool named;
+struct IdentityOption {
+  char const* name;              // after "--", or "--other-" for the other record
+  char const* Identity::*field;  // null for --type
+  bool named;                    // part of the named identity
+  int missingEvent;              // raised when a named init lacks it, or 0
+  int tooLongEvent;              // raised when over the limit, or 0: refused without an event
+  std::size_t limit;             // the longest text the record takes, or 0: any
 };
-constexpr TextOption kTextOptions[] = {
-    {"--scope", &MessageOptions::scope, true},
-    {"--client", &MessageOptions::client, true},
-    {"--instance", &MessageOptions::instance, true},
-    {"--subclient", &MessageOptions::subclient, true},
-    {"--backup-set", &MessageOptions::backupSet, true},
-    {"--number", &MessageOptions::number, false},
-    {"--short-client", &MessageOptions::shortClient, false},
+constexpr IdentityOption kIdentityOptions[] = {
+    {"scope", &Identity::scope, true, kQXEventScopeNameNull, 0, kNameLimit},
+    {"client", &Identity::client, true, kQXEventClientNameNull, 0, 0},
+    {"type", nullptr, true, 0, 0, 0},
+    {"instance", &Identity::instance, true, 0, 0, kNameLimit},
+    {"subclient", &Identity::subclient, true, kQXEventSubclientNameNull,
+     kQXEventSubclientNameTooLong, kNameLimit},
+    {"backup-set", &Identity::backupSet, true, kQXEventBackupSetNameNull,
+     kQXEventBackupSetNameTooLong, kNameLimit},
+    {"number", &Identity::number, false, 0, kQXEventNumberStringTooLong, kNumberLimit},
+    {"short-client", &Identity::shortClient, false, 0, 0, 0},
 };
 
-// Prints a text in quotes, with quotes, backslashes and unprintable bytes
-// escaped, or (null).
-void printText(std::size_t offset, char const* field, char const* text) {
-  std::printf("%3zu %-13s ", offset, field);
-  if (text == nullptr) {
-    std::puts("(null)");
-    return;
+// An option's name as the user wrote it: prefix "--" or "--other-"; a null
+// prefix stands for the operand TEXT of qxapp number.
+std::string label(IdentityOption const& option, char const* prefix) {
+  return prefix == nullptr ? std::string("TEXT") : prefix + std::string(option.name);
+}
+
+// Says why the library refused an identity: each event it raised, with the
+// option that caused it; after a refusal without an event, on one line, the
+// names over the length that the record takes.
+void reportRefusal(Identity const& identity, char const* prefix, Context const& context) {
+  for (int code : context.codes) {
+    std::string line = "refused: ";
+    appendFormatted(line, "0x%08x ", static_cast<unsigned>(code));
+    line += QXApplication::eventMeaning(code);
+    for (IdentityOption const& option : kIdentityOptions) {
+      char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
+      if (code == option.missingEvent) line += " (no " + label(option, prefix) + " given)";
+      if (code == option.tooLongEvent && value != nullptr) {
+        line += " (" + label(option, prefix) + " has " + std::to_string(std::strlen(value)) +
+                " characters)";
+      }
+    }
+    say(line);
   }
-  std::putchar('"');
-  for (char const* cursor = text; *cursor != '\0'; ++cursor) {
-    unsigned char const byte = static_cast<unsigned char>(*cursor);
-    if (byte == '"' || byte == '\\') {
-      std::printf("\\%c", byte);
-    } else if (std::isprint(byte) != 0) {
-      std::putchar(byte);
-    } else {
-      std::printf("\\x%02x", byte);
+  if (!context.codes.empty()) return;
+  std::string line = "refused without an event";
+  char const* separator = ": ";
+  for (IdentityOption const& option : kIdentityOptions) {
+    char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
+    if (option.tooLongEvent == 0 && option.limit != 0 && value != nullptr &&
+        std::strlen(value) > option.limit) {
+      line += separator + label(option, prefix) + " longer than " + std::to_string(option.limit) +
+              " characters (it has " + std::to_string(std::strlen(value)) + ")";
+      separator = ", ";
     }
   }
-  std::puts("\"");
+  say(line);
 }
 
-void printInt(std::size_t offset, char const* field, int value) {
-  std::printf("%3zu %-13s %d\n", offset, field, value);
+// Stores an identity the way a caller would: a named init when some part of
+// a name was given (the six-argument one with an instance), then init with
+// the number string, then the short client name, which both inits empty.
+// Returns false after saying why the library refused.
+bool storeIdentity(Identity const& identity, char const* prefix, QXApplication& record,
+                   Context& context) {
+  context.codes.clear();
+  if (identity.named) {
+    int const stored = identity.instance != nullptr
+                           ? record.init(identity.scope, identity.client, identity.type,
+                                         identity.instance, identity.subclient, identity.backupSet)
+                           : record.init(identity.scope, identity.client, identity.type,
+                                         identity.subclient, identity.backupSet);
+    if (stored == 0) {
+      reportRefusal(identity, prefix, context);
+      return false;
+    }
+  }
+  if (identity.number != nullptr && record.init(identity.number) == 0) {
+    reportRefusal(identity, prefix, context);
+    return false;
+  }
+  if (identity.shortClient != nullptr) record.setShortClient(identity.shortClient);
+  return true;
 }
 
-void printMessage(NWApplication const& msg) {
-  printText(offsetof(NWApplication, scopeName), "scopeName", msg.scopeName);
-  printText(offsetof(NWApplication, clientName), "clientName", msg.clientName);
-  printInt(offsetof(NWApplication, appType), "appType", msg.appType);
-  printText(offsetof(NWApplication, subclientName), "subclientName", msg.subclientName);
-  printText(offsetof(NWApplication, instanceName), "instanceName", msg.instanceName);
-  printText(offsetof(NWApplication, backupSetName), "backupSetName", msg.backupSetName);
-  printText(offsetof(NWApplication, numberString), "numberString", msg.numberString);
-  printInt(offsetof(NWApplication, hasNames), "hasNames", msg.hasNames);
-  printInt(offsetof(NWApplication, hasNumber), "hasNumber", msg.hasNumber);
+struct CommandLine {
+  bool help = false;  // a help word came before anything wrong
+  bool json = false;
+  Identity first;
+  Identity other;  // compare's second record
+  std::vector<char const*> operands;
+};
+
+struct Command {
+  char const* name;
+  char const* about;    // the usage up to its options
+  char const* exits;    // the end of the usage: its exit status
+  bool identities;      // takes the IDENTITY options
+  bool other;           // and the --other- ones
+  char const* operand;  // the one operand it takes, or null
+  int (*run)(CommandLine const& line, Context& context);
+};
+
+// A bad command line: says what and where to look, returns its status.
+int badUsage(std::string const& what, Command const* command, char const* hint = "") {
+  std::string const usage = command == nullptr ? "qxapp" : std::string("qxapp ") + command->name;
+  say(what + " (" + hint + "see " + usage + " --help)");
+  return kExitUsage;
 }
 
-TextOption const* findTextOption(char const* flag) {
-  for (TextOption const& option : kTextOptions) {
-    if (std::strcmp(flag, option.flag) == 0) return &option;
+int printUsage(Command const& command) {
+  (void)std::fputs(command.about, stdout);
+  if (command.identities) (void)std::fputs(kIdentityHelp, stdout);
+  (void)std::fputs(kCommonHelp, stdout);
+  (void)std::fputs(command.exits, stdout);
+  return 0;
+}
+
+bool isHelp(char const* word) {
+  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||
+         std::strcmp(word, "help") == 0;
+}
+
+// The rest of word after prefix, or null when word does not start with it.
+char const* after(char const* word, char const* prefix) {
+  std::size_t const length = std::strlen(prefix);
+  return std::strncmp(word, prefix, length) == 0 ? word + length : nullptr;
+}
+
+// The identity option that word names for the command, and the identity it
+// sets; null when there is none.
+IdentityOption const* findIdentityOption(Command const& command, char const* word,
+                                         CommandLine* line, Identity** identity) {
+  char const* name = command.identities ? after(word, "--") : nullptr;
+  if (name == nullptr) return nullptr;
+  *identity = &line->first;
+  if (command.other && after(name, "other-") != nullptr) {
+    name = after(name, "other-");
+    *identity = &line->other;
+  }
+  for (IdentityOption const& option : kIdentityOptions) {
+    if (std::strcmp(name, option.name) == 0) return &option;
   }
   return nullptr;
 }
 
-// Reads the options of `qxapp message`, up to a --help. Returns 0, or the exit
-// status of a bad command line.
-int readMessageOptions(int argc, char** argv, MessageOptions* options) {
+// Accepts exactly a decimal 32-bit integer, negative ones included.
+bool parseType(char const* text, QXAppType* type) {
+  bool const digit = *text >= '0' && *text <= '9';
+  if (!digit && *text != '-' && *text != '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  long const value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  *type = static_cast<QXAppType>(value);
+  return true;
+}
+
+// Reads the option at argv[*index] and its value, and moves *index to the value.
+// Returns 0, or the status of a bad command line after saying what is wrong.
+int readOption(Command const& command, int argc, char** argv, int* index, CommandLine* line,
+               Context const& context) {
+  char const* const word = argv[*index];
+  Identity* identity = nullptr;
+  IdentityOption const* const option = findIdentityOption(command, word, line, &identity);
+  if (option == nullptr) {
+    char const* const hint =
+        command.operand != nullptr ? "a TEXT that starts with - goes after --; " : "";
+    return badUsage("unknown option " + quoted(word, context.charset), &command, hint);
+  }
+  if (*index + 1 == argc) return badUsage(std::string("missing value for ") + word, &command);
+  char const* const value = argv[++*index];
+  if (option->field != nullptr) {
+    identity->*option->field = value;
+  } else if (!parseType(value, &identity->type)) {
+    return badUsage(
+        std::string(word) + " needs a 32-bit integer, not " + quoted(value, context.charset),
+        &command);
+  }
+  identity->named = identity->named || option->named;
+  return 0;
+}
+
+// Reads the words after the command, left to right, up to a help word.
+// Returns 0, or the status of a bad command line after saying what is wrong.
+int readCommandLine(Command const& command, int argc, char** argv, CommandLine* line,
+                    Context const& context) {
+  bool options = true;
   for (int i = 0; i < argc; ++i) {
-    char const* const flag = argv[i];
-    if (std::strcmp(flag, "--help") == 0) {
-      options->help = true;
+    char const* const word = argv[i];
+    if (options && std::strcmp(word, "--") == 0) {
+      options = false;
+    } else if (options && isHelp(word)) {
+      line->help = true;
       return 0;
-    }
-    TextOption const* const text = findTextOption(flag);
-    bool const isType = std::strcmp(flag, "--type") == 0;
-    if (text == nullptr && !isType) {
-      return badUsage(flag[0] == '-' ? "unknown option " : "unexpected argument ", flag);
-    }
-    if (i + 1 == argc) return badUsage("missing value for ", flag);
-    char const* const value = argv[++i];
-    if (isType) {
-      if (!parseType(value, &options->type)) {
-        return badUsage("--type needs a 32-bit integer, not ", value);
-      }
-      options->named = true;
+    } else if (options && std::strcmp(word, "--json") == 0) {
+      line->json = true;
+    } else if (!options || word[0] != '-' || word[1] == '\0') {
+      line->operands.push_back(word);
     } else {
-      options->*text->field = value;
-      options->named = options->named || text->named;
+      int const read = readOption(command, argc, argv, &i, line, context);
+      if (read != 0) return read;
     }
   }
-  return 0;
-}
-
-// Stores the identity given, as a caller would. Returns 0, or the exit status
-// of the library's refusal.
-int storeIdentity(MessageOptions const& options, QXApplication& record,
-                  std::vector<int> const& codes) {
-  if (options.named) {
-    int const stored = options.instance != nullptr
-                           ? record.init(options.scope, options.client, options.type,
-                                         options.instance, options.subclient, options.backupSet)
-                           : record.init(options.scope, options.client, options.type,
-                                         options.subclient, options.backupSet);
-    if (stored == 0) return refused(codes, "scope or instance name longer than 1023 characters");
+  if (command.operand == nullptr && !line->operands.empty()) {
+    return badUsage("unexpected argument " + quoted(line->operands.front(), context.charset),
+                    &command);
   }
-  if (options.number != nullptr && record.init(options.number) == 0) {
-    return refused(codes, "number string");
+  if (command.operand != nullptr && line->operands.size() != 1) {
+    return badUsage(std::string(command.name) + " takes one " + command.operand, &command);
   }
-  // Both inits above empty the short client name, so it is set last.
-  if (options.shortClient != nullptr) record.setShortClient(options.shortClient);
   return 0;
 }
 
-int runMessage(int argc, char** argv, std::vector<int> const& codes) {
-  MessageOptions options;
-  int const read = readMessageOptions(argc, argv, &options);
-  if (read != 0) return read;
-  if (options.help) return help();
+// The fields of a message in the order of their offsets.
+struct MessageField {
+  char const* name;
+  std::size_t offset;
+  char* NWApplication::*text;  // null for an int field
+  int NWApplication::*value;
+};
+constexpr MessageField kMessageFields[] = {
+    {"scopeName", offsetof(NWApplication, scopeName), &NWApplication::scopeName, nullptr},
+    {"clientName", offsetof(NWApplication, clientName), &NWApplication::clientName, nullptr},
+    {"appType", offsetof(NWApplication, appType), nullptr, &NWApplication::appType},
+    {"subclientName", offsetof(NWApplication, subclientName), &NWApplication::subclientName,
+     nullptr},
+    {"instanceName", offsetof(NWApplication, instanceName), &NWApplication::instanceName, nullptr},
+    {"backupSetName", offsetof(NWApplication, backupSetName), &NWApplication::backupSetName,
+     nullptr},
+    {"numberString", offsetof(NWApplication, numberString), &NWApplication::numberString, nullptr},
+    {"hasNames", offsetof(NWApplication, hasNames), nullptr, &NWApplication::hasNames},
+    {"hasNumber", offsetof(NWApplication, hasNumber), nullptr, &NWApplication::hasNumber},
+};
 
-  QXApplication record;
-  int const stored = storeIdentity(options, record, codes);
-  if (stored != 0) return stored;
-
-  QXSessionMsg msg;
-  int const filled = msg.fill(record);
-  if (filled != 0) printMessage(msg.message());
-  return filled != 0 ? 0 : refused(codes, "message not filled");
+// One line per field: its offset, its name, and its text in quotes, (null),
+// or its value.
+void printMessage(NWApplication const& msg, Charset const& charset) {
+  for (MessageField const& field : kMessageFields) {
+    std::printf("%3zu %-13s ", field.offset, field.name);
+    if (field.text == nullptr) {
+      std::printf("%d\n", msg.*field.value);
+    } else {
+      char const* const text = msg.*field.text;
+      std::puts(text == nullptr ? "(null)" : quoted(text, charset).c_str());
+    }
+  }
 }
 
-int runNumber(int argc, char** argv, std::vector<int> const& codes) {
-  if (argc != 1) return badUsage("number takes one TEXT", "");
+// {"scopeName":{"offset":0,"text":...},...,"appType":{"offset":16,"value":...},...}
+void printMessageJson(NWApplication const& msg, Charset const& charset) {
+  std::string json = "{";
+  for (MessageField const& field : kMessageFields) {
+    if (json.size() > 1) json += ',';
+    json += "\"" + std::string(field.name) + "\":{\"offset\":" + std::to_string(field.offset) + ",";
+    json += field.text == nullptr ? "\"value\":" + std::to_string(msg.*field.value)
+                                  : jsonText(msg.*field.text, charset);
+    json += '}';
+  }
+  std::puts((json + "}").c_str());
+}
+
+// Options that the message cannot carry as given are named on stderr.
+void warnUnsent(Identity const& identity) {
+  if (identity.shortClient == nullptr) return;
+  if (!identity.named) {
+    say("warning: --short-client is not sent: a record sends it only with a named identity");
+  } else if (*identity.shortClient == '\0') {
+    say("warning: an empty --short-client is not sent; the client name is sent");
+  }
+}
+
+int runMessage(CommandLine const& line, Context& context) {
   QXApplication record;
-  if (record.init(argv[0]) == 0) return refused(codes, "number string");
-  std::printf("vorlen id          %d\n", record.getVorlenID());
-  std::printf("application number %d\n", record.getAppNumber());
+  if (!storeIdentity(line.first, "--", record, context)) return kExitRefused;
+
+  QXSessionMsg msg;  // releases the buffers on every path
+  if (msg.fill(record) == 0) {
+    reportRefusal(line.first, "--", context);
+    return kExitRefused;
+  }
+  if (line.json) {
+    printMessageJson(msg.message(), context.charset);
+  } else {
+    printMessage(msg.message(), context.charset);
+  }
+  warnUnsent(line.first);
   return 0;
 }
 
-int runCommand(int argc, char** argv, std::vector<int> const& codes) {
+// Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
+// clears *fits when the value lies outside the int range.
+char const* readDecimal(char const* text, bool* fits) {
+  char const* const digits = text + (*text == '+' || *text == '-' ? 1 : 0);
+  if (*digits < '0' || *digits > '9') return nullptr;
+  errno = 0;
+  char* end = nullptr;
+  long long const value = std::strtoll(text, &end, 10);
+  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) *fits = false;
+  return end;
+}
+
+struct NumberForm {
+  bool wellFormed;  // DIGITS:DIGITS, each with an optional sign
+  bool fits;        // and both numbers within the int range
+};
+NumberForm formOf(char const* text) {
+  NumberForm form{false, true};
+  char const* const colon = readDecimal(text, &form.fits);
+  if (colon == nullptr || *colon != ':') return form;
+  char const* const end = readDecimal(colon + 1, &form.fits);
+  form.wellFormed = end != nullptr && *end == '\0';
+  return form;
+}
+
+int runNumber(CommandLine const& line, Context& context) {
+  char const* const text = line.operands.front();
+  QXApplication record;
+  context.codes.clear();
+  if (record.init(text) == 0) {
+    Identity given;
+    given.number = text;
+    reportRefusal(given, nullptr, context);
+    return kExitRefused;
+  }
+  int const vorlen = record.getVorlenID();
+  int const number = record.getAppNumber();
+  NumberForm const form = formOf(text);
+  if (line.json) {
+    std::printf("{%s,\"vorlenId\":%d,\"appNumber\":%d,\"wellFormed\":%s}\n",
+                jsonText(text, context.charset).c_str(), vorlen, number, jsonBool(form.wellFormed));
+  } else {
+    std::printf("vorlen id          %d\n", vorlen);
+    std::printf("application number %d\n", number);
+  }
+  if (!form.wellFormed) {
+    say("warning: " + quoted(text, context.charset) +
+        " is not of the form DIGITS:DIGITS, so this reading is probably not what was meant");
+  } else if (!form.fits) {
+    say("warning: " + quoted(text, context.charset) +
+        " holds a number outside the int range, which reads as the nearest int");
+  }
+  return 0;
+}
+
+// The rule by which compare decides, chosen by the first record's identity.
+struct Rule {
+  char const* json;
+  char const* text;
+};
+constexpr Rule kByNumber{"number strings", "decided by the number strings, byte for byte"};
+constexpr Rule kByNames{"names and type",
+                        "decided by the names, letter case ignored, and the type"};
+constexpr Rule kNoIdentity{"no identity",
+                           "the first record has no identity, so it matches nothing"};
+
+int runCompare(CommandLine const& line, Context& context) {
+  QXApplication first;
+  QXApplication other;
+  if (!storeIdentity(line.first, "--", first, context) ||
+      !storeIdentity(line.other, "--other-", other, context)) {
+    return kExitCompareRefused;
+  }
+  bool const same = first.compare(other) != 0;
+  Rule const& rule = line.first.number != nullptr ? kByNumber
+                     : line.first.named           ? kByNames
+                                                  : kNoIdentity;
+  if (line.json) {
+    std::printf("{\"same\":%s,\"rule\":\"%s\"}\n", jsonBool(same), rule.json);
+  } else {
+    std::printf("%s: %s\n", same ? "same" : "different", rule.text);
+  }
+  if (line.first.shortClient != nullptr) say("warning: compare does not look at --short-client");
+  if (line.other.shortClient != nullptr) {
+    say("warning: compare does not look at --other-short-client");
+  }
+  return same ? 0 : kExitDifferent;
+}
+
+constexpr Command kCommands[] = {
+    {"message",
+     "usage: qxapp message [--json] [IDENTITY...]\n"
+     "\n"
+     "Stores the identity given, as a caller would, and prints the session message\n"
+     "that the record fills, field by field with its offset; a field that the\n"
+     "message did not receive shows as (null). With --json, one object with a\n"
+     "member per field: {\"scopeName\": {\"offset\": 0, \"text\": \"s\"}, ...,\n"
+     "\"appType\": {\"offset\": 16, \"value\": 7}, ...}, the text of a field not\n"
+     "filled being null.\n",
+     "Exit status: 0 printed, 1 the library refused the identity, 2 bad command\n"
+     "line, 3 the output could not be written.\n",
+     true, false, nullptr, &runMessage},
+    {"number",
+     "usage: qxapp number [--json] [--] TEXT\n"
+     "\n"
+     "Stores TEXT as a number string, as init does, and prints the vorlen id and\n"
+     "the application number that the record reads from it: leading ':' are\n"
+     "skipped, the vorlen id runs to the next ':', and the application number\n"
+     "starts right after that ':'; each is read as atoi reads it. A TEXT that is\n"
+     "not of the form DIGITS:DIGITS (each with an optional sign), or that holds a\n"
+     "number outside the int range, draws a warning: the reading is then probably\n"
+     "not what was meant. A TEXT that starts with - goes after --. With --json:\n"
+     "{\"text\": TEXT, \"vorlenId\": N, \"appNumber\": N, \"wellFormed\": true or false}.\n",
+     "Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),\n"
+     "2 bad command line, 3 the output could not be written.\n",
+     false, false, "TEXT", &runNumber},
+    {"compare",
+     "usage: qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]\n"
+     "\n"
+     "Builds two records, the first from IDENTITY and the other from the same\n"
+     "options with --other- (--other-scope S, --other-number V:N, ...), and tells\n"
+     "whether the first names the same application as the other. The first\n"
+     "record chooses the rule: when it has a number string, the two number\n"
+     "strings, byte for byte; else, when it has names, the names (letter case\n"
+     "ignored) and the type; a first record with neither matches nothing. Short\n"
+     "client names play no part. With --json: {\"same\": true or false, \"rule\":\n"
+     "\"number strings\", \"names and type\" or \"no identity\"}.\n",
+     "Exit status, in the manner of cmp and diff: 0 same, 1 different, 2 bad\n"
+     "command line, 3 the output could not be written, 4 the library refused an\n"
+     "identity.\n",
+     true, true, nullptr, &runCompare},
+};
+
+Command const* findCommand(char const* name) {
+  for (Command const& command : kCommands) {
+    if (std::strcmp(name, command.name) == 0) return &command;
+  }
+  return nullptr;
+}
+
+// qxapp help [COMMAND]: the usage of the tool, or of one command.
+int help(int argc, char** argv, Context const& context) {
+  if (argc == 0) {
+    (void)std::fputs(kUsage, stdout);
+    return 0;
+  }
+  Command const* const command = findCommand(argv[0]);
+  if (command == nullptr) {
+    return badUsage("unknown command " + quoted(argv[0], context.charset), nullptr);
+  }
+  if (argc > 1) return badUsage("unexpected argument " + quoted(argv[1], context.charset), nullptr);
+  return printUsage(*command);
+}
+
+int runTool(int argc, char** argv, Context& context) {
   if (argc < 2) {
     (void)std::fputs(kUsage, stderr);
     return kExitUsage;
   }
-  char const* const command = argv[1];
-  if (std::strcmp(command, "--help") == 0) return help();
-  if (std::strcmp(command, "--version") == 0) return version();
-  if (std::strcmp(command, "message") == 0) return runMessage(argc - 2, argv + 2, codes);
-  if (std::strcmp(command, "number") == 0) return runNumber(argc - 2, argv + 2, codes);
-  return badUsage("unknown command ", command);
+  char const* const word = argv[1];
+  if (isHelp(word)) return help(argc - 2, argv + 2, context);
+  if (std::strcmp(word, "--version") == 0) {
+    if (argc == 2) return printVersion();
+    return badUsage("unexpected argument " + quoted(argv[2], context.charset), nullptr);
+  }
+  Command const* const command = findCommand(word);
+  if (command == nullptr)
+    return badUsage("unknown command " + quoted(word, context.charset), nullptr);
+  CommandLine line;
+  int const read = readCommandLine(*command, argc - 2, argv + 2, &line, context);
+  if (read != 0) return read;
+  if (line.help) return printUsage(*command);
+  return command->run(line, context);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> codes;
-  EvEvent::setHandler(&recordEvent, &codes);
-  int const status = runCommand(argc, argv, codes);
+  Context context;
+  EvEvent::setHandler(&recordEvent, &context.codes);
+  int const status = runTool(argc, argv, context);
   if (outputWritten()) return status;
   (void)std::fputs("qxapp: the output could not be written\n", stderr);
   return kExitOutput;
