@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The C interface: each function turns its handles into the record, makes
 // one call into QXApplication and turns what that call throws into a status.
+// The event bridge hands each event to an installed C handler.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -29,6 +34,26 @@ static_assert(sameCode(QX_EVENT_SUBCLIENT_NAME_TOO_LONG, kQXEventSubclientNameTo
 static_assert(sameCode(QX_EVENT_BACKUP_SET_NAME_TOO_LONG, kQXEventBackupSetNameTooLong));
 
 namespace {
+void bridge(EvReport const& report, void* context);
+}  // namespace
+
+// One installed C handler. Making it installs it, with the exchange that
+// also gives the pair it replaced; the lock keeps a call of the bridge that
+// begins during that exchange from reading the pair before it is written.
+struct qx_handler_t {
+  qx_handler_t(qx_event_handler_t cHandler, void* cContext) : handler(cHandler), context(cContext) {
+    std::lock_guard<std::mutex> guard(lock);
+    replaced = EvEvent::exchangeHandler(bridge, this, &replacedContext);
+  }
+
+  qx_event_handler_t const handler;
+  void* const context;
+  std::mutex lock;
+  EvHandler replaced = nullptr;
+  void* replacedContext = nullptr;
+};
+
+namespace {
 
 // A handle is the address of the record itself, which C sees as an
 // incomplete type.
@@ -41,12 +66,19 @@ QXApplication const* recordOf(qx_app_t const* app) {
 qx_app_t* handleOf(QXApplication* record) {
   return static_cast<qx_app_t*>(static_cast<void*>(record));
 }
+qx_app_t const* handleOf(QXApplication const* record) {
+  return static_cast<qx_app_t const*>(static_cast<void const*>(record));
+}
 
 QXApplication& objectOf(qx_app_t* app) { return *recordOf(app); }
 QXApplication const& objectOf(qx_app_t const* app) { return *recordOf(app); }
-// The message is filled through what this returns, which cppcheck misses.
+// Any other handle (a message, an installed handler) is the object itself,
+// changed through what this returns, which cppcheck misses.
+template <typename Object>
 // cppcheck-suppress constParameter
-NWApplication& objectOf(NWApplication* msg) { return *msg; }
+Object& objectOf(Object* object) {
+  return *object;
+}
 
 // Calls call with the objects behind the handles: QX_NULL_HANDLE when one is
 // null, QX_NO_MEMORY or QX_EXCEPTION when the call throws, else its result.
@@ -73,12 +105,11 @@ int ran(Call call, Handles... handles) noexcept {
       handles...);
 }
 
-// A new record, copied from source when one is given, or null when making
-// it throws.
-template <typename... Source>
-qx_app_t* made(Source const&... source) noexcept {
+// A new Object made from arguments, or null when making it throws.
+template <typename Object, typename... Arguments>
+Object* made(Arguments const&... arguments) noexcept {
   try {
-    return handleOf(std::make_unique<QXApplication>(source...).release());
+    return std::make_unique<Object>(arguments...).release();
   } catch (...) {
     return nullptr;
   }
@@ -91,13 +122,40 @@ auto read(qx_app_t const* app) noexcept {
   return app == nullptr ? Result{} : (objectOf(app).*getter)();
 }
 
+// Hands an event to the C handler of installed, then, when it asks, to the
+// handler that installed replaced. The arguments go on the stack, so that
+// the bridge allocates nothing; the installation may be released from inside
+// the handler's call, so nothing of it is read after that call.
+void bridge(EvReport const& report, void* context) {
+  qx_handler_t& installed = *static_cast<qx_handler_t*>(context);
+  EvHandler replaced = nullptr;
+  void* replacedContext = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(installed.lock);
+    replaced = installed.replaced;
+    replacedContext = installed.replacedContext;
+  }
+  int arguments[QX_EVENT_MAX_ARGUMENTS];
+  std::size_t const count = std::min(report.arguments.size(), std::size(arguments));
+  auto const first = report.arguments.begin();
+  std::transform(first, first + static_cast<std::ptrdiff_t>(count), arguments,
+                 EvEvent::intArgument);
+  // A record raises its events on itself, and EvEvent has no virtual member
+  // to check that with.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast)
+  qx_app_t const* const app = handleOf(static_cast<QXApplication const*>(report.source));
+  int const passOn =
+      installed.handler(app, report.code, arguments, static_cast<int>(count), installed.context);
+  if (passOn != 0 && replaced != nullptr) replaced(report, replacedContext);
+}
+
 }  // namespace
 
-qx_app_t* qx_app_create(void) { return made(); }
+qx_app_t* qx_app_create(void) { return handleOf(made<QXApplication>()); }
 
 qx_app_t* qx_app_copy(qx_app_t const* source) {
   if (source == nullptr) return nullptr;
-  return made(objectOf(source));
+  return handleOf(made<QXApplication>(objectOf(source)));
 }
 
 int qx_app_assign(qx_app_t* target, qx_app_t const* source) {
@@ -234,3 +292,27 @@ int qx_app_get_subclient_id(qx_app_t const* app) {
 }
 
 int qx_app_get_bkp_set_id(qx_app_t const* app) { return read<&QXApplication::getBkpSetID>(app); }
+
+qx_handler_t* qx_handler_install(qx_event_handler_t handler, void* context) {
+  return handler == nullptr ? nullptr : made<qx_handler_t>(handler, context);
+}
+
+int qx_handler_remove(qx_handler_t* installation) {
+  return status(
+      [](qx_handler_t& installed) {
+        void* current = nullptr;
+        EvHandler const was =
+            EvEvent::exchangeHandler(installed.replaced, installed.replacedContext, &current);
+        if (was != bridge || current != &installed) {
+          // Installed over since, and maybe chaining to this one: put that back.
+          EvEvent::exchangeHandler(was, current, nullptr);
+          return QX_REFUSED;
+        }
+        // Taken back from C, and released, once no call of the bridge on
+        // another thread can still read it.
+        EvEvent::waitForReplacedHandlers();
+        std::unique_ptr<qx_handler_t> const released(&installed);
+        return QX_OK;
+      },
+      installation);
+}

@@ -10,7 +10,10 @@
  * qx_app_copy make one; the caller releases it with qx_app_destroy. The
  * thread rule is the record's: functions taking a const handle may run side
  * by side on a record that no thread changes; any other needs one thread at
- * a time.
+ * a time. The text fields of a filled NWApplication are the holder's:
+ * qx_app_release_session_msg releases them, unless the network layer has
+ * taken the message over. A qx_handler_t is one installed C event handler,
+ * released by qx_handler_remove.
  *
  * Results. Functions whose member returns 1 or 0 return that same 1 or 0
  * (QX_OK when done, QX_REFUSED when refused; for qx_app_compare, 1 when the
@@ -28,18 +31,27 @@
  * leaves); it stays valid and may be destroyed. No exception ever leaves a
  * function of this interface.
  *
- * Null arguments. A null handle is the one rule of this layer: functions with
- * a status return QX_NULL_HANDLE, readers of a text return NULL, readers of a
- * number return 0, and qx_app_destroy(NULL) does nothing. Any other null
- * argument (a name, a number string, an id pointer) goes to the member, whose
- * contract says what it does with it.
+ * Null arguments. A null handle is the layer's own rule: functions with a
+ * status return QX_NULL_HANDLE, readers of a text return NULL, readers of a
+ * number return 0, qx_app_destroy(NULL) does nothing and
+ * qx_handler_install(NULL, ...) installs nothing. Any other null argument (a
+ * name, a number string, an id pointer) goes to the member, whose contract
+ * says what it does with it.
  *
  * Texts. Arguments are NUL-terminated and read during the call only. A
  * returned text points into the record and is valid for as long as its
  * member's line in qxappclient.h says; it is never freed by the caller.
  *
- * Events. A refusal raises its event on the record through the support
- * library's handler, as in C++, with the codes below. */
+ * Events. A refusal raises its event on the record, as in C++, with the
+ * codes below. A C component sees the events through a C handler: a bridge
+ * installed with EvEvent::exchangeHandler calls it for every event raised in
+ * the process, on the raising thread, with the record's handle, the code and
+ * the int arguments, and allocates nothing while it does. Handlers form a
+ * stack, as events/evevent.h describes: each may pass an event on to the
+ * handler it replaced, and they are removed in the reverse order of their
+ * installation. qx_handler_remove refuses any other order, and returns only
+ * once no call of the handler runs on another thread (it waits with
+ * EvEvent::waitForReplacedHandlers), so that its context may then be freed. */
 #ifndef QX_APPCLIENT_QXAPPCLIENT_C_H_
 #define QX_APPCLIENT_QXAPPCLIENT_C_H_
 
@@ -136,6 +148,40 @@ int qx_app_get_client_id(qx_app_t const* app);
 int qx_app_get_instance_id(qx_app_t const* app);
 int qx_app_get_subclient_id(qx_app_t const* app);
 int qx_app_get_bkp_set_id(qx_app_t const* app);
+
+/* Events seen from C. A handler is called with the handle of the record the
+ * event was raised on, its code, its int arguments in the order attached (at
+ * most QX_EVENT_MAX_ARGUMENTS of them, the rest left out; valid during the
+ * call only), their number, and the context it was installed with. It runs
+ * inside the operation that raised the event: it may read the record through
+ * the handle, and must neither change nor destroy it. An event that another
+ * user of the support library raises on an object of its own reaches the
+ * handler too, with a code that is none of QX_EVENT_*; its handle names no
+ * record and must not be used. A nonzero result passes the event on to the
+ * handler this one replaced (to none when it replaced the line on standard
+ * error); 0 ends it here. */
+enum { QX_EVENT_MAX_ARGUMENTS = 8 };
+typedef int (*qx_event_handler_t)(qx_app_t const* app, int code, int const* arguments,
+                                  int argument_count, void* context);
+
+/* One installed C handler. */
+typedef struct qx_handler_t qx_handler_t;
+
+/* Installs handler with context as the process-wide handler and keeps, in the
+ * same step, the one it replaced (EvEvent::exchangeHandler). NULL when the
+ * installation could not be allocated, or for a null handler: nothing was
+ * installed. */
+qx_handler_t* qx_handler_install(qx_event_handler_t handler, void* context);
+/* Puts back the handler that installation replaced (EvEvent::exchangeHandler),
+ * waits until no call of installation's handler runs on another thread
+ * (EvEvent::waitForReplacedHandlers), releases installation and returns QX_OK.
+ * Called from inside its own handler, it does not wait for that call, which
+ * goes on after it returns: free the context once the handler has returned.
+ * QX_REFUSED, installation kept, when another handler has been installed
+ * since and may still pass events on to this one; that handler stays
+ * installed (an event raised meanwhile goes to the handler installation
+ * replaced). */
+int qx_handler_remove(qx_handler_t* installation);
 
 #ifdef __cplusplus
 } /* extern "C" */
