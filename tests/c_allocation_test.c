@@ -103,6 +103,23 @@ static int set_short_client(qx_app_t* source, qx_app_t* target) {
   return status;
 }
 
+static int ignore_event(qx_app_t const* app, int code, int const* arguments, int argument_count,
+                        void* context) {
+  (void)app;
+  (void)code;
+  (void)arguments;
+  (void)argument_count;
+  (void)context;
+  return 0;
+}
+
+static int install_handler(qx_app_t* source, qx_app_t* target) {
+  qx_handler_t* const installed = qx_handler_install(ignore_event, NULL);
+  (void)source;
+  (void)target;
+  return installed != NULL ? qx_handler_remove(installed) : QX_NO_MEMORY;
+}
+
 struct throwing_row {
   char const* name;
   int (*run)(qx_app_t* source, qx_app_t* target);
@@ -115,6 +132,7 @@ static void bad_alloc_at_each_point(void) {
       {"copy", copy},
       {"assign", assign},
       {"set short client", set_short_client},
+      {"install a handler", install_handler},
   };
   qx_app_t* source = named_record();
   size_t i;

@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* The C interface walked as a C component uses it: a named identity, the
  * ids, a number string, the session message, compare, copy and assignment,
- * a refusal, and the null handles the C layer answers for itself. Built as
+ * a refusal, C event handlers, and the null handles the C layer answers for
+ * itself. Built as
  * C99 and as C11; it exits 0 when every check holds. */
 #include <stddef.h>
 #include <string.h>
@@ -106,6 +107,95 @@ static void refusals(qx_app_t* app) {
   CHECK_TEXT(qx_app_get_app_number_string(app), "12:345");
 }
 
+/* What a C handler saw of the events it was called for, and what it does. */
+struct seen {
+  int calls;
+  qx_app_t const* app;
+  int code;
+  int arguments[QX_EVENT_MAX_ARGUMENTS];
+  int argument_count;
+  char const* subclient; /* read through the handle during the call */
+  int pass_on;           /* what the handler returns */
+  qx_handler_t* remove;  /* removed from inside the next call when set */
+  int removed;           /* what that removal returned */
+};
+
+static int see_event(qx_app_t const* app, int code, int const* arguments, int argument_count,
+                     void* context) {
+  struct seen* seen = context;
+  int i;
+  ++seen->calls;
+  seen->app = app;
+  seen->code = code;
+  seen->argument_count = argument_count;
+  for (i = 0; i < argument_count; ++i) seen->arguments[i] = arguments[i];
+  seen->subclient = qx_app_get_subclient(app);
+  if (seen->remove != NULL) seen->removed = qx_handler_remove(seen->remove);
+  seen->remove = NULL;
+  return seen->pass_on;
+}
+
+/* C handlers installed, chained and removed, in order and out of it. */
+static void events(qx_app_t* app) {
+  struct seen first, second;
+  qx_handler_t* first_handler;
+  qx_handler_t* second_handler;
+  memset(&first, 0, sizeof first);
+  memset(&second, 0, sizeof second);
+
+  c_check_row = "events: a refusal with its argument";
+  /* It replaced the line on standard error: passing on ends there. */
+  first.pass_on = 1;
+  first_handler = qx_handler_install(see_event, &first);
+  CHECK(first_handler != NULL);
+  CHECK_INT(qx_app_init_names(app, "scope", "client02", 1, long_name, "set"), QX_REFUSED);
+  CHECK_INT(first.calls, 1);
+  CHECK(first.app == app);
+  CHECK_INT(first.code, QX_EVENT_SUBCLIENT_NAME_TOO_LONG);
+  CHECK_INT(first.argument_count, 1);
+  CHECK_INT(first.arguments[0], 1024);
+  CHECK_TEXT(first.subclient, "subclient");
+
+  c_check_row = "events: chained";
+  second.pass_on = 1;
+  second_handler = qx_handler_install(see_event, &second);
+  CHECK(second_handler != NULL);
+  CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), QX_REFUSED);
+  CHECK(second.calls == 1 && first.calls == 2);
+  CHECK(second.code == QX_EVENT_NUMBER_STRING_TOO_LONG && second.argument_count == 0);
+  CHECK_INT(first.code, QX_EVENT_NUMBER_STRING_TOO_LONG);
+  second.pass_on = 0;
+  CHECK_INT(qx_app_init_names(app, NULL, "client02", 1, "sub", "set"), QX_REFUSED);
+  CHECK(second.calls == 2 && first.calls == 2);
+  CHECK_INT(second.code, QX_EVENT_SCOPE_NAME_NULL);
+
+  c_check_row = "events: removed out of order";
+  CHECK_INT(qx_handler_remove(first_handler), QX_REFUSED);
+  second.pass_on = 1;
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK(second.calls == 3 && first.calls == 3);
+  CHECK_INT(first.code, QX_EVENT_CLIENT_NAME_NULL);
+
+  c_check_row = "events: removed in reverse order";
+  CHECK_INT(qx_handler_remove(second_handler), QX_OK);
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK(second.calls == 3 && first.calls == 4);
+  CHECK_INT(qx_handler_remove(first_handler), QX_OK);
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(first.calls, 4);
+
+  c_check_row = "events: removed from inside its own call";
+  first_handler = qx_handler_install(see_event, &first);
+  first.remove = first_handler;
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK(first.calls == 5 && first.removed == QX_OK);
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(first.calls, 5);
+
+  c_check_row = "events: no handler";
+  CHECK(qx_handler_install(NULL, &first) == NULL);
+}
+
 /* The one rule of the C layer: a null handle reaches no member. */
 static void null_handles(qx_app_t* app) {
   NWApplication msg;
@@ -121,6 +211,7 @@ static void null_handles(qx_app_t* app) {
   CHECK_INT(qx_app_construct_session_msg(NULL, &msg), QX_NULL_HANDLE);
   CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_app_release_session_msg(NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_handler_remove(NULL), QX_NULL_HANDLE);
   CHECK(msg.scopeName == NULL && msg.hasNames == 0);
   CHECK_TEXT(qx_app_get_client(NULL), NULL);
   CHECK_INT(qx_app_get_vorlen_id(NULL), 0);
@@ -140,6 +231,7 @@ int main(void) {
   session_message(app);
   compare_copy_assign(app);
   refusals(app);
+  events(app);
   null_handles(app);
   qx_app_destroy(app);
   return c_check_status();
