@@ -14,13 +14,16 @@
 #     build (BUILD_SHARED_LIBS=OFF);
 #  3. the Debian packages from CPack (a build for the prefix /usr): their
 #     listings (dpkg-deb -c), control fields and copyright files, no run path
-#     in them, and the consumers built against their unpacked contents.
+#     in them, and the consumers built against their unpacked contents;
+#  4. against the moved tree and the unpacked packages alike, the C interface
+#     as a C component uses it (tests/c_interface_test.c built as C99 and C11
+#     through pkg-config) and as a foreign caller does (tests/c_interface_ctypes.py).
 # Builds in build/package/{opt,usr,static}, or below $QX_PACKAGE_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make pkg-config dpkg-dev file binutils help2man man-db git
+need_packages cmake g++ make pkg-config dpkg-dev file binutils help2man man-db git python3
 
 repo=$PWD
 builds=$repo/${QX_PACKAGE_BUILD_DIR:-build/package}
@@ -67,6 +70,7 @@ expected_runtime() {
 expected_development() {
   cat <<EOF
 include/qxappclient/appclient/qxappclient.h
+include/qxappclient/appclient/qxappclient_c.h
 include/qxappclient/appclient/qxappclient_version.h
 include/qxappclient/appclient/qxsessionmsg.h
 include/qxappclient/events/evevent.h
@@ -194,6 +198,27 @@ pkgconfig_consumer() {
   check_programs "$1" "$2" "$4"
 }
 
+# check_c_interface NAME PREFIX LIBDIR: the C test program, built as C99 and
+# as C11 with the flags pkg-config gives for PREFIX and a run path to LIBDIR,
+# and the ctypes script, each run against the libraries in LIBDIR.
+check_c_interface() {
+  local name=$1 pc=$2/$3/pkgconfig dir=$2/$3 std exe output lib
+  for std in c99 c11; do
+    exe=$work/c-interface-$name-$std
+    # shellcheck disable=SC2046  # pkg-config's output is a list of words
+    cc -std=$std -Wall -Wextra -Wpedantic -Werror -o "$exe" tests/c_interface_test.c \
+      $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs qxappclient) -Wl,-rpath,"$dir"
+    output=$("$exe" 2>&1) || fail "the $name C program ($std) failed: $output"
+    for lib in libqxappclient libQxLib; do
+      ldd "$exe" | grep -qF "$lib.so.$major => $dir/" ||
+        fail "the $name C program did not load $lib from $dir: $(ldd "$exe")"
+    done
+  done
+  output=$(python3 tests/c_interface_ctypes.py "$dir/libqxappclient.so.$major" 2>&1) ||
+    fail "the $name ctypes script failed: $output"
+  echo "ok: the $name C interface from C99, C11 and ctypes"
+}
+
 step "package: consumers against the installed tree"
 cmake_consumer find_package "$work/installed-cmake" "$stage/$libdir" -DCMAKE_PREFIX_PATH="$stage"
 pkgconfig_consumer pkg-config "$work/installed-pc" "$stage" "$stage/$libdir"
@@ -206,6 +231,7 @@ cmake_consumer "moved find_package" "$work/moved-cmake" "$moved/qxappclient/$lib
   -DCMAKE_PREFIX_PATH="$moved/qxappclient"
 pkgconfig_consumer "moved pkg-config" "$work/moved-pc" "$moved/qxappclient" \
   "$moved/qxappclient/$libdir"
+check_c_interface moved "$moved/qxappclient" "$libdir"
 
 step "package: consumer against the build tree"
 cmake_consumer build-tree "$work/consumer-build" "$builds/opt" -DQxAppClient_DIR="$builds/opt"
@@ -301,3 +327,4 @@ done
 export LD_LIBRARY_PATH=$root/usr/$deb_libdir
 check_tool "$root/usr/bin/qxapp"
 cmake_consumer packaged "$work/consumer-deb" "$root/usr/$deb_libdir" -DCMAKE_PREFIX_PATH="$root/usr"
+check_c_interface packaged "$root/usr" "$deb_libdir"

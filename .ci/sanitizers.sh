@@ -14,7 +14,7 @@ export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:strict_string_ch
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-step "AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+step "AddressSanitizer and UndefinedBehaviorSanitizer: every test, the C programs included"
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan -j "$(nproc)"

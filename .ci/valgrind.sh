@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# valgrind memcheck over the whole plain test program, leaks counted as errors.
+# valgrind memcheck over the whole plain test program and the C test programs,
+# leaks counted as errors.
 #   bash .ci/valgrind.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,13 +11,19 @@ step "build (default preset; nothing to do when .ci/run built it already)"
 cmake --preset default
 cmake --build --preset default
 
-step "valgrind memcheck: every test in one run"
-# nouserintercepts: the test program replaces operator new and the nothrow
+# nouserintercepts: the test programs replace operator new and the nothrow
 # new[] to inject failures; valgrind must leave those replacements in place.
-valgrind --quiet --tool=memcheck \
-  --soname-synonyms=somalloc=nouserintercepts \
-  --leak-check=full --errors-for-leak-kinds=definite,indirect \
-  --show-leak-kinds=definite,indirect --track-origins=yes \
-  --error-exitcode=1 \
-  build/default/tests/qxappclient_tests --gtest_brief=1
+memcheck=(valgrind --quiet --tool=memcheck
+  --soname-synonyms=somalloc=nouserintercepts
+  --leak-check=full --errors-for-leak-kinds=definite,indirect
+  --show-leak-kinds=definite,indirect --track-origins=yes
+  --error-exitcode=1)
+
+step "valgrind memcheck: every test in one run"
+"${memcheck[@]}" build/default/tests/qxappclient_tests --gtest_brief=1
+
+step "valgrind memcheck: the C programs"
+for program in c_interface_c99 c_interface_c11 c_allocation; do
+  "${memcheck[@]}" "build/default/tests/$program"
+done
 echo "valgrind: no errors, no leaks"

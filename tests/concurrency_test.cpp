@@ -1,6 +1,7 @@
 // Operations that only read may run side by side on records that no thread
 // changes; the handler may be changed, and waited for, while other threads
-// raise events. Run under ThreadSanitizer with --gtest_filter='Concurrency*'.
+// raise events, and so may the C handlers of the C interface. Run under
+// ThreadSanitizer with --gtest_filter='Concurrency*'.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,12 +9,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxappclient_c.h"
 #include "test_support.h"
 
 namespace {
@@ -123,14 +126,14 @@ struct Gate {
   bool waitReturned = false;
   bool finishedAtReturn = false;  // what the waiter saw when its wait returned
 
-  static void handle(EvReport const&, void* context) {
-    auto* gate = static_cast<Gate*>(context);
-    std::unique_lock<std::mutex> guard(gate->lock);
-    gate->entered = true;
-    gate->changed.notify_all();
-    gate->changed.wait(guard, [gate] { return gate->open; });
-    gate->finished = true;
-    if (gate->throws) throw Thrown{};
+  static void handle(EvReport const&, void* context) { static_cast<Gate*>(context)->block(); }
+  void block() {
+    std::unique_lock<std::mutex> guard(lock);
+    entered = true;
+    changed.notify_all();
+    changed.wait(guard, [this] { return open; });
+    finished = true;
+    if (throws) throw Thrown{};
   }
 
   void await(bool Gate::*flag) {
@@ -275,6 +278,81 @@ TEST_F(ConcurrencyOfHandlers, HandlerChangesWhileEventsAreRaised) {
   for (std::thread& raiser : raisers) raiser.join();
   change(nullptr, nullptr);
   EXPECT_EQ(counted, static_cast<long>(kRaisers) * kEvents) << changes << " changes";
+}
+
+// C handlers, through the C interface's bridge.
+int blockFromC(qx_app_t const*, int, int const*, int, void* context) {
+  static_cast<Gate*>(context)->block();
+  return 0;
+}
+
+int countFromC(qx_app_t const*, int, int const*, int, void* context) {
+  static_cast<Tally*>(context)->calls.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+// qx_handler_remove returns only once a call of the C handler, blocked on
+// another thread, has returned; its context may go right after.
+TEST(ConcurrencyOfCHandlers, RemovalWaitsForACallOnAnotherThread) {
+  auto gate = std::make_unique<Gate>();
+  qx_handler_t* installed = qx_handler_install(blockFromC, gate.get());
+  ASSERT_NE(installed, nullptr);
+  std::thread raiser([] { QXApplication().init("1234567890123456789012345"); });
+  gate->await(&Gate::entered);
+  int removal = QX_EXCEPTION;
+  std::thread remover([&] {
+    removal = qx_handler_remove(installed);
+    std::lock_guard<std::mutex> guard(gate->lock);
+    gate->finishedAtReturn = gate->finished;
+    gate->waitReturned = true;
+    gate->changed.notify_all();
+  });
+  {
+    // Not the proof, which is finishedAtReturn below.
+    std::unique_lock<std::mutex> guard(gate->lock);
+    EXPECT_FALSE(gate->changed.wait_for(guard, std::chrono::milliseconds(50),
+                                        [&gate] { return gate->waitReturned; }));
+  }
+  gate->set(&Gate::open);
+  raiser.join();
+  remover.join();
+  EXPECT_EQ(removal, QX_OK);
+  EXPECT_TRUE(gate->finishedAtReturn);
+  gate.reset();
+}
+
+// C handlers installed over a C++ one and removed, over and over, while
+// other threads raise events: every event reaches exactly one handler, and no
+// C handler uses its context after its removal (the sanitizer runs see it if
+// one does).
+TEST(ConcurrencyOfCHandlers, InstallAndRemoveWhileEventsAreRaised) {
+  constexpr int kRaisers = 4;
+  constexpr int kEvents = 5000;
+  Tally below;
+  EvEvent::setHandler(&countCall, &below);
+  std::atomic<int> done{0};
+  std::vector<std::thread> raisers;
+  for (int t = 0; t < kRaisers; ++t) {
+    raisers.emplace_back([&done] {
+      QXApplication record;
+      for (int i = 0; i < kEvents; ++i) record.init(nullptr, "client", QXAppType{1}, "sub", "set");
+      ++done;
+    });
+  }
+  long counted = 0;
+  int installations = 0;
+  while (done.load() < kRaisers) {
+    auto tally = std::make_unique<Tally>();
+    qx_handler_t* installed = qx_handler_install(countFromC, tally.get());
+    EXPECT_NE(installed, nullptr);
+    EXPECT_EQ(qx_handler_remove(installed), QX_OK);
+    counted += tally->calls.load();
+    ++installations;
+  }
+  for (std::thread& raiser : raisers) raiser.join();
+  EvEvent::setHandler(nullptr, nullptr);
+  EXPECT_EQ(counted + below.calls.load(), static_cast<long>(kRaisers) * kEvents)
+      << installations << " installations";
 }
 
 }  // namespace

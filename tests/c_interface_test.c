@@ -1,0 +1,238 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/* The C interface walked as a C component uses it: a named identity, the
+ * ids, a number string, the session message, compare, copy and assignment,
+ * a refusal, C event handlers, and the null handles the C layer answers for
+ * itself. Built as
+ * C99 and as C11; it exits 0 when every check holds. */
+#include <stddef.h>
+#include <string.h>
+
+#include "appclient/qxappclient_c.h"
+#include "c_check.h"
+
+/* A subclient name of 1024 characters: one over the limit. */
+static char long_name[1025];
+
+static void named_identity_and_ids(qx_app_t* app) {
+  int client = -1, instance = -1, subclient = -1, backup_set = -1;
+  c_check_row = "named identity and ids";
+  CHECK_INT(qx_app_init_names_with_instance(app, "scope", "client01", -7, "instance", "subclient",
+                                            "backupset"),
+            QX_OK);
+  CHECK_TEXT(qx_app_get_client(app), "client01");
+  CHECK_TEXT(qx_app_get_instance(app), "instance");
+  CHECK_TEXT(qx_app_get_subclient(app), "subclient");
+  CHECK_TEXT(qx_app_get_backup_set(app), "backupset");
+  CHECK_INT(qx_app_get_app_type(app), -7);
+  CHECK_INT(qx_app_set_short_client(app, "c01"), QX_OK);
+  CHECK_INT(qx_app_set_app_type_name(app, "payroll"), QX_OK);
+  CHECK_TEXT(qx_app_get_short_client(app), "c01");
+  CHECK_TEXT(qx_app_get_app_type_name(app), "payroll");
+
+  CHECK_INT(qx_app_set_numerics_with_instance(app, 1, 2, 3, 4), QX_OK);
+  CHECK_INT(qx_app_get_numerics_with_instance(app, &client, &instance, &subclient, &backup_set),
+            QX_OK);
+  CHECK(client == 1 && instance == 2 && subclient == 3 && backup_set == 4);
+  /* Three ids leave the instance id as it is; a null pointer skips its id. */
+  CHECK_INT(qx_app_set_numerics(app, 10, 30, 40), QX_OK);
+  subclient = -1;
+  CHECK_INT(qx_app_get_numerics(app, &client, NULL, &backup_set), QX_OK);
+  CHECK(client == 10 && subclient == -1 && backup_set == 40);
+  CHECK_INT(qx_app_get_client_id(app), 10);
+  CHECK_INT(qx_app_get_instance_id(app), 2);
+  CHECK_INT(qx_app_get_subclient_id(app), 30);
+  CHECK_INT(qx_app_get_bkp_set_id(app), 40);
+
+  /* The five-argument init empties the short client and type names. */
+  CHECK_INT(qx_app_init_names(app, "scope", "client01", -7, "subclient", "backupset"), QX_OK);
+  CHECK_TEXT(qx_app_get_short_client(app), "");
+  CHECK_TEXT(qx_app_get_app_type_name(app), "");
+  CHECK_TEXT(qx_app_get_instance(app), "instance");
+}
+
+static void number_string(qx_app_t* app) {
+  c_check_row = "number string";
+  CHECK_TEXT(qx_app_get_app_number_string(app), NULL);
+  CHECK_INT(qx_app_init_number(app, "12:345"), QX_OK);
+  CHECK_TEXT(qx_app_get_app_number_string(app), "12:345");
+  CHECK_INT(qx_app_get_vorlen_id(app), 12);
+  CHECK_INT(qx_app_get_app_number(app), 345);
+  CHECK_INT(qx_app_set_number_string(app, "12:346"), QX_OK);
+  CHECK_INT(qx_app_get_app_number(app), 346);
+  CHECK_INT(qx_app_set_number_string(app, "12:345"), QX_OK);
+}
+
+static void session_message(qx_app_t* app) {
+  NWApplication msg;
+  c_check_row = "session message";
+  memset(&msg, 0, sizeof msg);
+  CHECK_INT(qx_app_construct_session_msg(app, &msg), QX_OK);
+  CHECK_TEXT(msg.scopeName, "scope");
+  CHECK_TEXT(msg.clientName, "client01");
+  CHECK_INT(msg.appType, -7);
+  CHECK_TEXT(msg.instanceName, "instance");
+  CHECK_TEXT(msg.subclientName, "subclient");
+  CHECK_TEXT(msg.backupSetName, "backupset");
+  CHECK_TEXT(msg.numberString, "12:345");
+  CHECK(msg.hasNames == 1 && msg.hasNumber == 1);
+  CHECK_INT(qx_app_release_session_msg(&msg), QX_OK);
+  CHECK(msg.scopeName == NULL && msg.clientName == NULL && msg.numberString == NULL);
+  CHECK(msg.appType == 0 && msg.hasNames == 0 && msg.hasNumber == 0);
+}
+
+static void compare_copy_assign(qx_app_t* app) {
+  qx_app_t* copy = qx_app_copy(app);
+  qx_app_t* other = qx_app_create();
+  c_check_row = "compare, copy and assignment";
+  CHECK(copy != NULL && other != NULL);
+  CHECK_INT(qx_app_compare(app, copy), 1);
+  CHECK_INT(qx_app_compare(app, other), 0);
+  CHECK_INT(qx_app_set_number_string(copy, "12:346"), QX_OK);
+  CHECK_INT(qx_app_compare(app, copy), 0);
+  CHECK_INT(qx_app_assign(other, app), QX_OK);
+  CHECK_INT(qx_app_compare(app, other), 1);
+  CHECK_TEXT(qx_app_get_client(other), "client01");
+  CHECK(qx_app_get_client(other) != qx_app_get_client(app));
+  qx_app_destroy(copy);
+  qx_app_destroy(other);
+}
+
+static void refusals(qx_app_t* app) {
+  c_check_row = "refusals";
+  CHECK_INT(qx_app_init_names(app, NULL, "client02", 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(qx_app_init_names(app, "scope", "client02", 1, long_name, "set"), QX_REFUSED);
+  CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), QX_REFUSED);
+  CHECK_TEXT(qx_app_get_client(app), "client01");
+  CHECK_TEXT(qx_app_get_subclient(app), "subclient");
+  CHECK_TEXT(qx_app_get_app_number_string(app), "12:345");
+}
+
+/* What a C handler saw of the events it was called for, and what it does. */
+struct seen {
+  int calls;
+  qx_app_t const* app;
+  int code;
+  int arguments[QX_EVENT_MAX_ARGUMENTS];
+  int argument_count;
+  char const* subclient; /* read through the handle during the call */
+  int pass_on;           /* what the handler returns */
+  qx_handler_t* remove;  /* removed from inside the next call when set */
+  int removed;           /* what that removal returned */
+};
+
+static int see_event(qx_app_t const* app, int code, int const* arguments, int argument_count,
+                     void* context) {
+  struct seen* seen = context;
+  int i;
+  ++seen->calls;
+  seen->app = app;
+  seen->code = code;
+  seen->argument_count = argument_count;
+  for (i = 0; i < argument_count; ++i) seen->arguments[i] = arguments[i];
+  seen->subclient = qx_app_get_subclient(app);
+  if (seen->remove != NULL) seen->removed = qx_handler_remove(seen->remove);
+  seen->remove = NULL;
+  return seen->pass_on;
+}
+
+/* C handlers installed, chained and removed, in order and out of it. */
+static void events(qx_app_t* app) {
+  struct seen first, second;
+  qx_handler_t* first_handler;
+  qx_handler_t* second_handler;
+  memset(&first, 0, sizeof first);
+  memset(&second, 0, sizeof second);
+
+  c_check_row = "events: a refusal with its argument";
+  /* It replaced the line on standard error: passing on ends there. */
+  first.pass_on = 1;
+  first_handler = qx_handler_install(see_event, &first);
+  CHECK(first_handler != NULL);
+  CHECK_INT(qx_app_init_names(app, "scope", "client02", 1, long_name, "set"), QX_REFUSED);
+  CHECK_INT(first.calls, 1);
+  CHECK(first.app == app);
+  CHECK_INT(first.code, QX_EVENT_SUBCLIENT_NAME_TOO_LONG);
+  CHECK_INT(first.argument_count, 1);
+  CHECK_INT(first.arguments[0], 1024);
+  CHECK_TEXT(first.subclient, "subclient");
+
+  c_check_row = "events: chained";
+  second.pass_on = 1;
+  second_handler = qx_handler_install(see_event, &second);
+  CHECK(second_handler != NULL);
+  CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), QX_REFUSED);
+  CHECK(second.calls == 1 && first.calls == 2);
+  CHECK(second.code == QX_EVENT_NUMBER_STRING_TOO_LONG && second.argument_count == 0);
+  CHECK_INT(first.code, QX_EVENT_NUMBER_STRING_TOO_LONG);
+  second.pass_on = 0;
+  CHECK_INT(qx_app_init_names(app, NULL, "client02", 1, "sub", "set"), QX_REFUSED);
+  CHECK(second.calls == 2 && first.calls == 2);
+  CHECK_INT(second.code, QX_EVENT_SCOPE_NAME_NULL);
+
+  c_check_row = "events: removed out of order";
+  CHECK_INT(qx_handler_remove(first_handler), QX_REFUSED);
+  second.pass_on = 1;
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK(second.calls == 3 && first.calls == 3);
+  CHECK_INT(first.code, QX_EVENT_CLIENT_NAME_NULL);
+
+  c_check_row = "events: removed in reverse order";
+  CHECK_INT(qx_handler_remove(second_handler), QX_OK);
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK(second.calls == 3 && first.calls == 4);
+  CHECK_INT(qx_handler_remove(first_handler), QX_OK);
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(first.calls, 4);
+
+  c_check_row = "events: removed from inside its own call";
+  first_handler = qx_handler_install(see_event, &first);
+  first.remove = first_handler;
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK(first.calls == 5 && first.removed == QX_OK);
+  CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(first.calls, 5);
+
+  c_check_row = "events: no handler";
+  CHECK(qx_handler_install(NULL, &first) == NULL);
+}
+
+/* The one rule of the C layer: a null handle reaches no member. */
+static void null_handles(qx_app_t* app) {
+  NWApplication msg;
+  int id = -1;
+  c_check_row = "null handles";
+  memset(&msg, 0, sizeof msg);
+  CHECK_INT(qx_app_init_number(NULL, "1:2"), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_get_numerics(NULL, &id, &id, &id), QX_NULL_HANDLE);
+  CHECK_INT(id, -1);
+  CHECK_INT(qx_app_compare(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_compare(NULL, app), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_assign(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_construct_session_msg(NULL, &msg), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_release_session_msg(NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_handler_remove(NULL), QX_NULL_HANDLE);
+  CHECK(msg.scopeName == NULL && msg.hasNames == 0);
+  CHECK_TEXT(qx_app_get_client(NULL), NULL);
+  CHECK_INT(qx_app_get_vorlen_id(NULL), 0);
+  CHECK_INT(qx_app_get_app_type(NULL), 0);
+  CHECK(qx_app_copy(NULL) == NULL);
+  qx_app_destroy(NULL);
+}
+
+int main(void) {
+  qx_app_t* app = qx_app_create();
+  memset(long_name, 'n', sizeof long_name - 1);
+  c_check_row = "create";
+  CHECK(app != NULL);
+  if (app == NULL) return c_check_status();
+  named_identity_and_ids(app);
+  number_string(app);
+  session_message(app);
+  compare_copy_assign(app);
+  refusals(app);
+  events(app);
+  null_handles(app);
+  qx_app_destroy(app);
+  return c_check_status();
+}
