@@ -35,13 +35,14 @@ constexpr char kShortClient[] = "short-client-name-of-the-source";
 constexpr char kTypeName[] = "application-type-name-of-source";
 constexpr QXAppType kType{-7};
 
-// Allocation points never exceed this; a loop that reaches it is a fault.
-constexpr int kMaxPoints = 16;
-
 // What a caller can see of a record, the scope name and the two flags
 // included.
 using qxtest::RecordView;
 using qxtest::viewWithMessage;
+
+using qxtest::failEachInTurn;
+using qxtest::withNthBufferFailing;
+using qxtest::withNthNewThrowing;
 
 // The states a record is taken from, each holding a client name.
 struct Source {
@@ -91,40 +92,6 @@ Source const kTargets[] = {
 
 class AllocationTest : public qxtest::EventTest {
  protected:
-  // Calls attempt(1), attempt(2), ... until an attempt meets no failure;
-  // attempt(n) runs the operation with its n-th allocation failing and
-  // returns whether that allocation was reached. Returns the number of
-  // points that failed.
-  template <typename Attempt>
-  static int failEachInTurn(Attempt attempt) {
-    int point = 1;
-    while (point < kMaxPoints && attempt(point)) ++point;
-    EXPECT_LT(point, kMaxPoints) << "the operation never ran without a failure";
-    return point - 1;
-  }
-
-  // Runs operation with the n-th nothrow new[] failing; true when it was reached.
-  static bool withNthBufferFailing(int n, std::function<void()> const& operation) {
-    qxtest::FailNothrowNew probe(n);
-    operation();
-    return probe.calls() >= n;
-  }
-
-  // Runs operation with the n-th plain new throwing. True when it threw,
-  // which must be std::bad_alloc.
-  static bool withNthNewThrowing(int n, std::function<void()> const& operation) {
-    bool threw = false;
-    {
-      qxtest::ThrowingNew thrower(n);
-      try {
-        operation();
-      } catch (std::bad_alloc const&) {
-        threw = true;
-      }
-    }
-    return threw;
-  }
-
   // After a buffer of an operation on record was not obtained: the one
   // event on it, the state it must show, and that it works on.
   void expectLeftUsable(QXApplication& record, RecordView const& expected, std::string const& row) {

@@ -30,11 +30,9 @@ TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
     EvEvent event;
     EXPECT_EQ(&(event << row.value), &event);
     event.CriticalEvent(0x13000092, 0, 0);
-    ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {0x13000092}));
-    ASSERT_EQ(events_[0].arguments.size(), 1u);
+    ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {{0x13000092, {row.value}}}));
     EXPECT_EQ(events_[0].arguments[0].type, EvEvent::kIntArgument);
     EXPECT_EQ(events_[0].arguments[0].bytes, row.bytes);
-    EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{row.value});
   }
 }
 
@@ -62,9 +60,7 @@ TEST_F(EventTest, ArgumentsKeepTheirOrderAndAreClearedByTheEvent) {
   event << 1 << 2 << 3;
   event.CriticalEvent(1, 0, 0);
   event.CriticalEvent(2, 0, 0);
-  ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {1, 2}));
-  EXPECT_EQ(qxtest::intArguments(events_[0]), (std::vector<int>{1, 2, 3}));
-  EXPECT_TRUE(events_[1].arguments.empty());
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {{1, {1, 2, 3}}, 2}));
 }
 
 TEST_F(EventTest, PendingArgumentsBelongToTheirObject) {
@@ -72,8 +68,7 @@ TEST_F(EventTest, PendingArgumentsBelongToTheirObject) {
   EvEvent other;
   prepared << 7;
   other.CriticalEvent(1, 0, 0);
-  ASSERT_TRUE(qxtest::raisedExactly(events_, &other, {1}));
-  EXPECT_TRUE(events_[0].arguments.empty());
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &other, {1}));
 }
 
 TEST_F(EventTest, ReportCarriesSourceCodeDetailAndFlags) {

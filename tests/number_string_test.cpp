@@ -121,9 +121,6 @@ TEST_F(NumberStringTest, StoringOnBothSidesOfTheLimit) {
       expectShortNames("", "");
     } else {
       EXPECT_TRUE(qxtest::raisedExactly(events_, &held_, {kQXEventNumberStringTooLong}));
-      if (!events_.empty()) {
-        EXPECT_TRUE(events_[0].arguments.empty());
-      }
       expectShortNames("Short", "TypeName");
     }
     ASSERT_NE(held_.getAppNumberString(), nullptr);

@@ -189,8 +189,7 @@ TEST_F(RecordTest, EventPartIsNeverCopied) {
     SCOPED_TRACE(e.row);
     clearEvents();
     e.record->CriticalEvent(kCode, 0, 0);
-    ASSERT_TRUE(qxtest::raisedExactly(events_, e.record, {kCode}));
-    EXPECT_EQ(qxtest::intArguments(events_[0]), e.arguments);
+    EXPECT_TRUE(qxtest::raisedExactly(events_, e.record, {{kCode, e.arguments}}));
   }
 }
 
