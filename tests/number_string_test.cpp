@@ -244,4 +244,27 @@ TEST_F(NumberStringTest, ReadingTheTwoNumbers) {
   EXPECT_TRUE(events_.empty());
 }
 
+// The readers skip the six white-space characters of the C locale before a
+// number, and nothing else: the control characters below the tab are text.
+TEST_F(NumberStringTest, OnlyWhiteSpaceIsSkipped) {
+  Reading const rows[] = {
+      {"\t12:\n34", 12, 34},
+      {"\v\f\r7: 8", 7, 8},
+      {"\x08"
+       "5:6",
+       0, 6},
+      {"\x0e"
+       "5:1",
+       0, 1},
+  };
+  for (Reading const& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.text));
+    QXApplication record;
+    ASSERT_EQ(record.init(row.text), 1);
+    EXPECT_EQ(record.getVorlenID(), row.vorlenId);
+    EXPECT_EQ(record.getAppNumber(), row.appNumber);
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
 }  // namespace
