@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxsessionmsg.h"
 #include "test_support.h"
 
 namespace {
@@ -44,19 +45,13 @@ class NumberStringTest : public qxtest::EventTest {
     EXPECT_EQ(held_.getInstanceID(), 12);
     EXPECT_EQ(held_.getSubclientID(), 13);
     EXPECT_EQ(held_.getBkpSetID(), 14);
-    NWApplication message{};
-    EXPECT_EQ(held_.constructSessionMsg(message), 1);
-    EXPECT_EQ(message.hasNames, 1);
-    EXPECT_EQ(message.hasNumber, 1);
-    if (message.scopeName != nullptr) {
-      EXPECT_STREQ(message.scopeName, "Scope");
+    QXSessionMsg message;
+    EXPECT_EQ(message.fill(held_), 1);
+    EXPECT_EQ(message.message().hasNames, 1);
+    EXPECT_EQ(message.message().hasNumber, 1);
+    if (message.message().scopeName != nullptr) {
+      EXPECT_STREQ(message.message().scopeName, "Scope");
     }
-    std::unique_ptr<char[]> const owned[] = {std::unique_ptr<char[]>(message.scopeName),
-                                             std::unique_ptr<char[]>(message.clientName),
-                                             std::unique_ptr<char[]>(message.subclientName),
-                                             std::unique_ptr<char[]>(message.instanceName),
-                                             std::unique_ptr<char[]>(message.backupSetName),
-                                             std::unique_ptr<char[]>(message.numberString)};
   }
 
   void expectShortNames(char const* shortClient, char const* appTypeName) {
