@@ -34,11 +34,12 @@
 //    says on its own line how long the pointer is valid. Getters, the number
 //    readers and compare allocate nothing and raise no event.
 //  - Exceptions. std::bad_alloc from the two std::string members (short
-//    client name, application type name) reaches the caller, and so does an
-//    exception thrown by the event handler: the operation ends at that step,
-//    and the steps before it stay done. That always leaves a valid record,
-//    destructible, with nothing leaked; a handler that throws on a refusal's
-//    event leaves the record as the refusal does.
+//    client name, application type name) or from attaching an event's
+//    argument reaches the caller, and so does an exception thrown by the
+//    event handler: the operation ends at that step, and the steps before it
+//    stay done. That always leaves a valid record, destructible, with nothing
+//    leaked; an exception at a refusal's event leaves the record as the
+//    refusal does.
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -126,15 +127,15 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // order scope, client, subclient, [instance,] backup set; then a subclient,
   // then a backup set name over 1023 characters (the int 1024 attached).
   // Then refused without an event: a scope or instance name over 1023
-  // characters. The client name may be of any
-  // length. Stored in the order scope, client, [instance,] subclient, backup
-  // set; the old client-name buffer is released only after the last of
-  // them, so an argument may point into it. The one refusal that changes
-  // the record: a client-name buffer not obtained keeps the new scope name,
-  // leaves no client name, raises kQXEventNoMemory and keeps the rest as it
-  // was. The five-argument form empties the short client and application type names
-  // and leaves the instance name; the six-argument form keeps the former and
-  // stores the latter.
+  // characters. The client name may be of any length. Stored in the order
+  // scope, client, [instance,] subclient, backup set; the old client-name
+  // buffer is released only after the last of them, so an argument may
+  // point into it. The one refusal that changes the record: a client-name
+  // buffer not obtained keeps the new scope name, leaves no client name,
+  // raises kQXEventNoMemory and keeps the rest as it was. The five-argument
+  // form empties the short client and application type names and leaves the
+  // instance name; the six-argument form keeps the former and stores the
+  // latter.
   int init(char const* scope, char const* client, QXAppType appType, char const* subclient,
            char const* backupSet);
   int init(char const* scope, char const* client, QXAppType appType, char const* instance,
