@@ -376,7 +376,7 @@ TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
 struct HandlerThrew {};
 
 void recordAndThrow(EvReport const& report, void* context) {
-  static_cast<std::vector<EvReport>*>(context)->push_back(report);
+  qxtest::recordEvent(report, context);
   throw HandlerThrew{};
 }
 
