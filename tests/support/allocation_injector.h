@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The allocation injector: replacements of the global operator new forms
 // that count calls and fail one of them on request. Builds without
 // GoogleTest, so that the fuzz targets use the same injector as the tests.

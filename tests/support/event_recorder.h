@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The event recorder and the "exactly these events" check. Builds without
 // GoogleTest, so that the fuzz targets use them as the tests do.
 #ifndef QX_TESTS_SUPPORT_EVENT_RECORDER_H_

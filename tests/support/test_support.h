@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test support for the GoogleTest programs: the event recorder fixture, the
 // "exactly these events" assertion, the fail-each-allocation-in-turn loop
 // and a view of everything a caller can read back from a record. The
