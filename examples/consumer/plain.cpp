@@ -15,9 +15,8 @@
 int main() {
   QXApplication app;
   QXApplication other;
-  bool const ok = app.init("12:345") == 1 && other.init("12:345") == 1 &&
-                  app.compare(other) == 1 && app.getVorlenID() == 12 &&
-                  app.getAppNumber() == 345;
+  bool const ok = app.init("12:345") == 1 && other.init("12:345") == 1 && app.compare(other) == 1 &&
+                  app.getVorlenID() == 12 && app.getAppNumber() == 345;
   std::printf("built with qxappclient %s, running with %s\n", QXAPPCLIENT_VERSION_STRING,
               QXApplication::version());
   std::printf("%s\n", ok ? "plain ok" : "plain FAILED");
