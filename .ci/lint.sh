@@ -29,7 +29,7 @@ echo "clang-tidy: no findings"
 
 step "cppcheck"
 # Suppressed, with the reason:
-#   useInitializationList  constructors store the fields in the body, in their documented order
+#   useInitializationList  constructors store the fields in the body, in the order appclient/qxappclient.h gives
 cppcheck --project=build/lint/compile_commands.json \
   --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
   --suppress=useInitializationList

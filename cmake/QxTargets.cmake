@@ -4,8 +4,9 @@ function(qx_warnings target)
 endfunction()
 
 # Exports from a shared library only what its version script lists, whatever
-# the compiler emits beside the public interface. A static library has no
-# dynamic symbol table to restrict.
+# the compiler emits beside the public interface. The version scripts are the
+# one list of exports; .ci/abi.sh holds what they let through to abi/. A
+# static library has no dynamic symbol table to restrict.
 function(qx_export_map target map)
   get_target_property(type ${target} TYPE)
   if(NOT type STREQUAL SHARED_LIBRARY)
