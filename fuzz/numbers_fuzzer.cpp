@@ -8,14 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "appclient/qxappclient.h"
+#include "event_recorder.h"
 #include "number_model.h"
 
 namespace {
 
-int events = 0;
-void countEvent(EvReport const&, void*) { ++events; }
+std::vector<EvReport> events;
 
 void check(bool ok, char const* what, std::string const& text) {
   if (ok) return;
@@ -26,19 +27,19 @@ void check(bool ok, char const* what, std::string const& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  EvEvent::setHandler(&countEvent, nullptr);
+  EvEvent::setHandler(&qxtest::recordEvent, &events);
   // The text ends at the first NUL, as the record would see it.
   std::string const text(reinterpret_cast<char const*>(data),
                          strnlen(reinterpret_cast<char const*>(data), size));
   bool const fits = text.size() <= 24;
 
   QXApplication byInit;
-  events = 0;
+  events.clear();
   check(byInit.init(text.c_str()) == (fits ? 1 : 0), "init result", text);
-  check(events == (fits ? 0 : 1), "init events", text);
+  check(events.size() == (fits ? 0u : 1u), "init events", text);
   QXApplication bySetter;
   bySetter.setNumberString(text.c_str());
-  check(events == (fits ? 0 : 1), "setNumberString raised", text);
+  check(events.size() == (fits ? 0u : 1u), "setNumberString raised", text);
 
   for (QXApplication const* record : {&byInit, &bySetter}) {
     int const vorlen = fits ? qxmodel::vorlenID(text) : 0;

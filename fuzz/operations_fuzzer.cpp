@@ -23,47 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "allocation_injector.h"
 #include "appclient/qxappclient.h"
+#include "event_recorder.h"
 #include "netmsg/nwapplication.h"
 #include "number_model.h"
-
-namespace {
-
-// ---- The nothrow new[] the library takes its buffers from, with failures
-
-constexpr int kLogSize = 16;
-struct Block {
-  void const* at;
-  std::size_t size;
-};
-bool armed = false;  // count, log and fail only while an operation runs
-int calls = 0;
-int failAt = 0;  // the call that returns null; 0: none
-Block blockLog[kLogSize];
-int logged = 0;
-
-std::size_t sizeOf(void const* at) {
-  for (int i = 0; i < logged; ++i) {
-    if (blockLog[i].at == at) return blockLog[i].size;
-  }
-  return 0;
-}
-
-}  // namespace
-
-void* operator new[](std::size_t size, std::nothrow_t const&) noexcept {
-  if (armed && ++calls == failAt) return nullptr;
-  void* block = nullptr;
-  try {
-    block = ::operator new[](size);
-  } catch (std::bad_alloc const&) {
-    return nullptr;
-  }
-  if (armed && logged < kLogSize) blockLog[logged++] = Block{block, size};
-  return block;
-}
-
-void operator delete[](void* block, std::nothrow_t const&) noexcept { ::operator delete[](block); }
 
 namespace {
 
@@ -76,24 +40,9 @@ void check(bool ok, char const* what, int record = -1) {
   if (!ok) fault(what, record);
 }
 
-// ---- Events
+// ---- Events, recorded by the toolkit's handler
 
-struct Event {
-  EvEvent const* source;
-  int code;
-  std::vector<int> arguments;
-};
-std::vector<Event> raised;
-
-void recordEvent(EvReport const& report, void*) {
-  Event event{report.source, report.code, {}};
-  for (EvArgument const& argument : report.arguments) {
-    check(argument.type == EvEvent::kIntArgument && argument.bytes.size() == sizeof(int),
-          "argument not an int");
-    event.arguments.push_back(EvEvent::intArgument(argument));
-  }
-  raised.push_back(event);
-}
+std::vector<EvReport> raised;
 
 // ---- The model of a record
 
@@ -223,30 +172,30 @@ class Run {
   void checkMessage(int target, int failing);
   void checkRecord(int index);
 
+  // Counts, and fails the pending allocation, from here to disarm().
   void arm(int expectedCalls) {
-    calls = 0;
-    logged = 0;
-    failAt = pending_;
+    failAt_ = pending_;
     pending_ = 0;
     expectedCalls_ = expectedCalls;
-    armed = true;
+    probe_.emplace(failAt_);
   }
   // Whether the allocation that was made to fail lies within the
   // operation's allocations, as the model counts them.
-  bool failing() const { return failAt != 0 && failAt <= expectedCalls_; }
+  bool failing() const { return failAt_ != 0 && failAt_ <= expectedCalls_; }
   void disarm() {
-    armed = false;
-    check(calls == (failing() ? failAt : expectedCalls_), "unexpected number of buffers");
+    check(probe_->calls() == (failing() ? failAt_ : expectedCalls_),
+          "unexpected number of buffers");
+    probe_.reset();
   }
   void expectEvent(int target, int code, std::vector<int> arguments = {}) {
-    expected_.push_back(Event{records_[target].get(), code, std::move(arguments)});
+    source_ = records_[target].get();
+    expected_.emplace_back(code, std::move(arguments));
   }
   void checkEvents() {
-    check(raised.size() == expected_.size(), "unexpected number of events");
-    for (std::size_t i = 0; i < raised.size(); ++i) {
-      check(raised[i].source == expected_[i].source && raised[i].code == expected_[i].code &&
-                raised[i].arguments == expected_[i].arguments,
-            "unexpected event");
+    std::string const mismatch = qxtest::eventMismatch(raised, source_, expected_);
+    if (!mismatch.empty()) {
+      std::fprintf(stderr, "operations_fuzzer: %s\n", mismatch.c_str());
+      std::abort();
     }
     raised.clear();
     expected_.clear();
@@ -255,8 +204,11 @@ class Run {
   std::unique_ptr<QXApplication> records_[kRecords];
   Model models_[kRecords];
   std::deque<std::string> texts_;  // the step's texts; a deque never moves them
-  std::vector<Event> expected_;
-  int pending_ = 0;  // the allocation the next operation fails, 0: none
+  std::vector<qxtest::Raised> expected_;
+  EvEvent const* source_ = nullptr;              // the record the step's events are raised on
+  std::optional<qxtest::FailNothrowNew> probe_;  // while an operation runs
+  int pending_ = 0;                              // the allocation the next operation fails, 0: none
+  int failAt_ = 0;  // the allocation the running operation fails, 0: none
   int expectedCalls_ = 0;
 };
 
@@ -430,10 +382,9 @@ void Run::checkMessage(int target, int failing) {
 
   pending_ = failing;
   arm(static_cast<int>(fills.size()));
-  int const stopped = this->failing() ? failAt : 0;  // 1-based index of the null field
+  int const stopped = this->failing() ? failAt_ : 0;  // 1-based index of the null field
   if (stopped != 0) expectEvent(target, kQXEventNoMemory);
   int const result = records_[target]->constructSessionMsg(msg);
-  disarm();
   check(result == (stopped == 0 ? 1 : 0), "message result", target);
 
   int const placed = stopped == 0 ? static_cast<int>(fills.size()) : stopped - 1;
@@ -442,13 +393,14 @@ void Run::checkMessage(int target, int failing) {
     if (i < placed) {
       check(text != nullptr && text != unwritten, "message field not filled", target);
       check(fills[i].text == text, "message text", target);
-      check(sizeOf(text) == fills[i].text.size() + 1, "message buffer size", target);
+      check(probe_->sizeOf(text) == fills[i].text.size() + 1, "message buffer size", target);
     } else if (i == placed && stopped != 0) {
       check(text == nullptr, "failed message field not null", target);
     } else {
       check(text == unwritten, "message field written after a failure", target);
     }
   }
+  disarm();
   for (char* NWApplication::*field :
        {&NWApplication::scopeName, &NWApplication::clientName, &NWApplication::instanceName,
         &NWApplication::subclientName, &NWApplication::backupSetName,
@@ -613,7 +565,7 @@ void Run::step(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  EvEvent::setHandler(&recordEvent, nullptr);
+  EvEvent::setHandler(&qxtest::recordEvent, &raised);
   raised.clear();
   FuzzedDataProvider in(data, size);
   Run run;

@@ -155,7 +155,7 @@ TEST(AllocationCount, EachOperationTakesTheBuffersItNames) {
   messageWithShortClient[1] = stored.size() + 1;
 
   struct Row {
-    char const* what;
+    char const* name;
     std::function<void()> operation;
     std::vector<std::size_t> buffers;
     int strings;
@@ -203,9 +203,10 @@ TEST(AllocationCount, EachOperationTakesTheBuffersItNames) {
        messageWithShortClient, 0},
   };
   for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
     Allocations const counted = allocationsOf(row.operation);
-    EXPECT_EQ(counted.buffers, row.buffers) << row.what;
-    EXPECT_EQ(counted.strings, row.strings) << row.what;
+    EXPECT_EQ(counted.buffers, row.buffers);
+    EXPECT_EQ(counted.strings, row.strings);
   }
 }
 

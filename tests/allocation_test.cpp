@@ -35,17 +35,18 @@ constexpr char kShortClient[] = "short-client-name-of-the-source";
 constexpr char kTypeName[] = "application-type-name-of-source";
 constexpr QXAppType kType{-7};
 
-// Allocation points never exceed this; a loop that reaches it is a fault.
-constexpr int kMaxPoints = 16;
-
 // What a caller can see of a record, the scope name and the two flags
 // included.
 using qxtest::RecordView;
 using qxtest::viewWithMessage;
 
+using qxtest::failEachInTurn;
+using qxtest::withNthBufferFailing;
+using qxtest::withNthNewThrowing;
+
 // The states a record is taken from, each holding a client name.
 struct Source {
-  char const* label;
+  char const* name;
   std::function<void(QXApplication&)> make;
 };
 
@@ -91,72 +92,39 @@ Source const kTargets[] = {
 
 class AllocationTest : public qxtest::EventTest {
  protected:
-  // Calls attempt(1), attempt(2), ... until an attempt meets no failure;
-  // attempt(n) runs the operation with its n-th allocation failing and
-  // returns whether that allocation was reached. Returns the number of
-  // points that failed.
-  template <typename Attempt>
-  static int failEachInTurn(Attempt attempt) {
-    int point = 1;
-    while (point < kMaxPoints && attempt(point)) ++point;
-    EXPECT_LT(point, kMaxPoints) << "the operation never ran without a failure";
-    return point - 1;
-  }
-
-  // Runs operation with the n-th nothrow new[] failing; true when it was reached.
-  static bool withNthBufferFailing(int n, std::function<void()> const& operation) {
-    qxtest::FailNothrowNew probe(n);
-    operation();
-    return probe.calls() >= n;
-  }
-
-  // Runs operation with the n-th plain new throwing. True when it threw,
-  // which must be std::bad_alloc.
-  static bool withNthNewThrowing(int n, std::function<void()> const& operation) {
-    bool threw = false;
-    {
-      qxtest::ThrowingNew thrower(n);
-      try {
-        operation();
-      } catch (std::bad_alloc const&) {
-        threw = true;
-      }
-    }
-    return threw;
-  }
-
   // After a buffer of an operation on record was not obtained: the one
   // event on it, the state it must show, and that it works on.
-  void expectLeftUsable(QXApplication& record, RecordView const& expected, std::string const& row) {
-    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << row;
-    EXPECT_EQ(viewWithMessage(record), expected) << row;
-    expectUsable(record, row);
+  void expectLeftUsable(QXApplication& record, RecordView const& expected) {
+    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
+    EXPECT_EQ(viewWithMessage(record), expected);
+    expectUsable(record);
   }
 
   // A record left by a failure works as any other: a copy of it and an
   // assignment from it show the same, it takes a new identity and a whole
   // record, and none of that raises an event.
-  void expectUsable(QXApplication& record, std::string const& row) {
+  void expectUsable(QXApplication& record) {
     clearEvents();
     RecordView const now = viewWithMessage(record);
     QXApplication copy(record);
-    EXPECT_EQ(viewWithMessage(copy), now) << row;
+    EXPECT_EQ(viewWithMessage(copy), now);
     QXApplication assigned;
     otherNames(assigned);
     assigned = record;
-    EXPECT_EQ(viewWithMessage(assigned), now) << row;
-    EXPECT_EQ(record.init("scope", "client-name-after-the-failure", kType, "sub", "set"), 1) << row;
-    EXPECT_STREQ(record.getClient(), "client-name-after-the-failure") << row;
+    EXPECT_EQ(viewWithMessage(assigned), now);
+    EXPECT_EQ(record.init("scope", "client-name-after-the-failure", kType, "sub", "set"), 1);
+    EXPECT_STREQ(record.getClient(), "client-name-after-the-failure");
     QXApplication source;
     namesSixAndNumber(source);
     record = source;
-    EXPECT_EQ(viewWithMessage(record), viewWithMessage(source)) << row;
-    EXPECT_TRUE(events_.empty()) << row;
+    EXPECT_EQ(viewWithMessage(record), viewWithMessage(source));
+    EXPECT_TRUE(events_.empty());
   }
 };
 
 TEST_F(AllocationTest, CopyWithoutClientBufferCopiesTheRest) {
   for (Source const& source : kSources) {
+    SCOPED_TRACE(source.name);
     QXApplication original;
     source.make(original);
     RecordView expected = viewWithMessage(original);
@@ -168,17 +136,17 @@ TEST_F(AllocationTest, CopyWithoutClientBufferCopiesTheRest) {
       if (!withNthBufferFailing(n, [&] { copy = std::make_unique<QXApplication>(original); })) {
         return false;
       }
-      expectLeftUsable(*copy, expected, source.label);
+      expectLeftUsable(*copy, expected);
       return true;
     });
-    EXPECT_EQ(points, 1) << source.label;
+    EXPECT_EQ(points, 1);
   }
 }
 
 TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
   for (Source const& source : kSources) {
     for (Source const& target : kTargets) {
-      std::string const row = std::string(source.label) + " over " + target.label;
+      SCOPED_TRACE(std::string(source.name) + " over " + target.name);
       QXApplication original;
       source.make(original);
       RecordView expected = viewWithMessage(original);
@@ -189,10 +157,10 @@ TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
         target.make(record);
         clearEvents();
         if (!withNthBufferFailing(n, [&] { record = original; })) return false;
-        expectLeftUsable(record, expected, row);
+        expectLeftUsable(record, expected);
         return true;
       });
-      EXPECT_EQ(points, 1) << row;
+      EXPECT_EQ(points, 1);
     }
   }
 }
@@ -201,7 +169,7 @@ TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
 // drops the client name and leaves everything else as it was.
 TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
   struct Init {
-    char const* label;
+    char const* name;
     std::function<int(QXApplication&)> run;
   };
   Init const inits[] = {
@@ -213,7 +181,7 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
   Source const befores[] = {kTargets[0], kSources[0], kSources[1]};
   for (Init const& init : inits) {
     for (Source const& before : befores) {
-      std::string const row = std::string(init.label) + " on " + before.label;
+      SCOPED_TRACE(std::string(init.name) + " on " + before.name);
       int const points = failEachInTurn([&](int n) {
         QXApplication record;
         before.make(record);
@@ -223,11 +191,11 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
         clearEvents();
         int result = -1;
         if (!withNthBufferFailing(n, [&] { result = init.run(record); })) return false;
-        EXPECT_EQ(result, 0) << row;
-        expectLeftUsable(record, expected, row);
+        EXPECT_EQ(result, 0);
+        expectLeftUsable(record, expected);
         return true;
       });
-      EXPECT_EQ(points, 1) << row;
+      EXPECT_EQ(points, 1);
     }
   }
 }
@@ -260,7 +228,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
     ASSERT_EQ(r.init(kScope, kClient, kType, kSubclient, kBackupSet), 1);
   };
   struct State {
-    char const* label;
+    char const* name;
     std::function<void(QXApplication&)> make;
     std::vector<Fill> fills;  // in the order they are filled
   };
@@ -300,8 +268,9 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
   };
 
   for (State const& state : states) {
+    SCOPED_TRACE(state.name);
     int const points = failEachInTurn([&](int n) {
-      std::string const row = std::string(state.label) + ", buffer " + std::to_string(n);
+      SCOPED_TRACE("buffer " + std::to_string(n));
       QXApplication record;
       state.make(record);
       RecordView const before = viewWithMessage(record);
@@ -316,38 +285,38 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
         sizes = probe.sizes();
       }
       if (static_cast<int>(sizes.size()) < n) {
-        EXPECT_EQ(result, 1) << row;
-        EXPECT_EQ(sizes.size(), state.fills.size()) << row;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(sizes.size(), state.fills.size());
         releaseLeft(msg);
         return false;
       }
-      EXPECT_EQ(result, 0) << row;
+      EXPECT_EQ(result, 0);
       for (std::size_t i = 0; i < state.fills.size(); ++i) {
         char*& field = msg.*state.fills[i].field;
         std::string const& text = state.fills[i].text;
         if (i + 1 < static_cast<std::size_t>(n)) {
           if (field == nullptr || field == unwritten) {
-            ADD_FAILURE() << row << ", field " << i << " holds no buffer of its own";
+            ADD_FAILURE() << "field " << i << " holds no buffer of its own";
             continue;
           }
-          EXPECT_EQ(field, text) << row << ", field " << i;
-          EXPECT_EQ(sizes[i], text.size() + 1) << row << ", field " << i;
+          EXPECT_EQ(field, text) << "field " << i;
+          EXPECT_EQ(sizes[i], text.size() + 1) << "field " << i;
         } else if (i + 1 == static_cast<std::size_t>(n)) {
-          EXPECT_EQ(field, nullptr) << row << ", field " << i;
-          EXPECT_EQ(sizes[i], text.size() + 1) << row << ", field " << i;
+          EXPECT_EQ(field, nullptr) << "field " << i;
+          EXPECT_EQ(sizes[i], text.size() + 1) << "field " << i;
         } else {
-          EXPECT_EQ(field, unwritten) << row << ", field " << i;
+          EXPECT_EQ(field, unwritten) << "field " << i;
         }
       }
       bool const typeWritten = state.fills.size() >= names.size() && n > 2;
-      EXPECT_EQ(msg.appType, typeWritten ? static_cast<int>(kType) : kUnwrittenInt) << row;
-      EXPECT_EQ(msg.hasNames, kUnwrittenInt) << row;
-      EXPECT_EQ(msg.hasNumber, kUnwrittenInt) << row;
+      EXPECT_EQ(msg.appType, typeWritten ? static_cast<int>(kType) : kUnwrittenInt);
+      EXPECT_EQ(msg.hasNames, kUnwrittenInt);
+      EXPECT_EQ(msg.hasNumber, kUnwrittenInt);
       releaseLeft(msg);
-      expectLeftUsable(record, before, row);  // the record itself is unchanged
+      expectLeftUsable(record, before);  // the record itself is unchanged
       return true;
     });
-    EXPECT_EQ(points, static_cast<int>(state.fills.size())) << state.label;
+    EXPECT_EQ(points, static_cast<int>(state.fills.size()));
   }
 }
 
@@ -357,40 +326,47 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
 TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
   Source const sources[] = {kSources[0], kSources[1], {"a number only", numberOnly}};
   for (Source const& source : sources) {
+    SCOPED_TRACE(source.name);
     QXApplication original;
     source.make(original);
 
     int const copyPoints = failEachInTurn(
         [&](int n) { return withNthNewThrowing(n, [&] { QXApplication copy(original); }); });
-    EXPECT_EQ(copyPoints, 2) << source.label << ": short client and type name";
+    EXPECT_EQ(copyPoints, 2) << "short client and type name";
 
     for (Source const& target : kTargets) {
-      std::string const row = std::string(source.label) + " over " + target.label;
+      SCOPED_TRACE(std::string(source.name) + " over " + target.name);
       int const assignPoints = failEachInTurn([&](int n) {
         QXApplication record;
         target.make(record);
         if (!withNthNewThrowing(n, [&] { record = original; })) return false;
         if (record.getClient() != nullptr) {
-          EXPECT_NE(original.getClient(), nullptr) << row;
-          EXPECT_NE(record.getClient(), original.getClient()) << row;
-          EXPECT_STREQ(record.getClient(), original.getClient()) << row;
+          EXPECT_NE(original.getClient(), nullptr);
+          EXPECT_NE(record.getClient(), original.getClient());
+          EXPECT_STREQ(record.getClient(), original.getClient());
         }
-        expectUsable(record, row);
+        expectUsable(record);
         return true;
       });
-      EXPECT_EQ(assignPoints, 2) << row;
+      EXPECT_EQ(assignPoints, 2);
     }
   }
 
-  using Setter = void (QXApplication::*)(char const*);
-  for (Setter setter : {&QXApplication::setShortClient, &QXApplication::setAppTypeName}) {
+  struct Setter {
+    char const* name;
+    void (QXApplication::*set)(char const*);
+  };
+  for (Setter const& setter : {Setter{"setShortClient", &QXApplication::setShortClient},
+                               Setter{"setAppTypeName", &QXApplication::setAppTypeName}}) {
+    SCOPED_TRACE(setter.name);
     int const points = failEachInTurn([&](int n) {
       QXApplication record;
       namesFive(record);
-      if (!withNthNewThrowing(n, [&] { (record.*setter)("a-name-longer-than-all-before-it"); })) {
+      if (!withNthNewThrowing(n,
+                              [&] { (record.*setter.set)("a-name-longer-than-all-before-it"); })) {
         return false;
       }
-      expectUsable(record, "setter");
+      expectUsable(record);
       return true;
     });
     EXPECT_EQ(points, 1);
@@ -418,7 +394,7 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
     view.client.reset();
   };
   struct Row {
-    char const* label;
+    char const* name;
     int failBuffer;  // the nothrow new[] that fails; 0: none
     int code;
     std::function<void(QXApplication&)> raise;
@@ -453,7 +429,7 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
   void* recorderContext = nullptr;
   EvHandler const recorder = EvEvent::exchangeHandler(nullptr, nullptr, &recorderContext);
   for (Row const& row : rows) {
-    SCOPED_TRACE(row.label);
+    SCOPED_TRACE(row.name);
     QXApplication record;
     namesSixAndNumber(record);
     RecordView expected = viewWithMessage(record);
@@ -467,7 +443,7 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
     EvEvent::setHandler(recorder, recorderContext);
     EXPECT_EQ(codes(), std::vector<int>{row.code});
     EXPECT_EQ(viewWithMessage(record), expected);
-    expectUsable(record, row.label);
+    expectUsable(record);
   }
   // The message as the event left it: the scope and short client names in
   // buffers of their own, the instance name null, the rest as it was.
@@ -478,43 +454,6 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
   EXPECT_EQ(msg.numberString, nullptr);
   EXPECT_EQ(msg.hasNames, 0);
   QXApplication::releaseSessionMsg(msg);
-}
-
-// Two behaviours beside allocation that no other file covers.
-
-// The readers skip the six white-space characters of the C locale before a
-// number, and nothing else: the control characters below the tab are text.
-TEST(NumberReading, OnlyWhiteSpaceIsSkipped) {
-  struct Row {
-    char const* text;
-    int vorlen, number;
-  } const rows[] = {
-      {"\t12:\n34", 12, 34},
-      {"\v\f\r7: 8", 7, 8},
-      {"\x08"
-       "5:6",
-       0, 6},
-      {"\x0e"
-       "5:1",
-       0, 1},
-  };
-  for (Row const& row : rows) {
-    QXApplication record;
-    ASSERT_EQ(record.init(row.text), 1);
-    EXPECT_EQ(record.getVorlenID(), row.vorlen) << testing::PrintToString(row.text);
-    EXPECT_EQ(record.getAppNumber(), row.number) << testing::PrintToString(row.text);
-  }
-}
-
-using EventArgumentTest = qxtest::EventTest;
-
-// An argument without data is not attached: the event carries none.
-TEST_F(EventArgumentTest, NullDataAttachesNothing) {
-  EvEvent event;
-  event.addArgument(nullptr, 5);
-  event.CriticalEvent(0x13000092, 0, 0);
-  ASSERT_EQ(events_.size(), 1u);
-  EXPECT_TRUE(events_[0].arguments.empty());
 }
 
 }  // namespace

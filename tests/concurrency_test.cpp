@@ -151,7 +151,7 @@ void ignoreEvent(EvReport const&, void*) {}
 // does not hold it.
 TEST_F(ConcurrencyOfHandlers, WaitHoldsWhileAReplacedHandlerRuns) {
   struct Row {
-    char const* label;
+    char const* name;
     bool replace;
     bool throws;
   } const rows[] = {
@@ -160,7 +160,7 @@ TEST_F(ConcurrencyOfHandlers, WaitHoldsWhileAReplacedHandlerRuns) {
       {"still installed", false, false},
   };
   for (Row const& row : rows) {
-    SCOPED_TRACE(row.label);
+    SCOPED_TRACE(row.name);
     Gate gate;
     gate.throws = row.throws;
     EvEvent::setHandler(&Gate::handle, &gate);

@@ -30,11 +30,9 @@ TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
     EvEvent event;
     EXPECT_EQ(&(event << row.value), &event);
     event.CriticalEvent(0x13000092, 0, 0);
-    ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {0x13000092}));
-    ASSERT_EQ(events_[0].arguments.size(), 1u);
+    ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {{0x13000092, {row.value}}}));
     EXPECT_EQ(events_[0].arguments[0].type, EvEvent::kIntArgument);
     EXPECT_EQ(events_[0].arguments[0].bytes, row.bytes);
-    EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{row.value});
   }
 }
 
@@ -42,7 +40,7 @@ TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
 // handler may be given by another library, reads as 0.
 TEST(EventArgument, IntArgumentOfAnythingElseIsZero) {
   struct Row {
-    char const* label;
+    char const* name;
     EvArgument argument;
     int value;
   } const rows[] = {
@@ -53,7 +51,8 @@ TEST(EventArgument, IntArgumentOfAnythingElseIsZero) {
       {"no bytes", {EvEvent::kIntArgument, {}}, 0},
   };
   for (Row const& row : rows) {
-    EXPECT_EQ(EvEvent::intArgument(row.argument), row.value) << row.label;
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(EvEvent::intArgument(row.argument), row.value);
   }
 }
 
@@ -62,9 +61,7 @@ TEST_F(EventTest, ArgumentsKeepTheirOrderAndAreClearedByTheEvent) {
   event << 1 << 2 << 3;
   event.CriticalEvent(1, 0, 0);
   event.CriticalEvent(2, 0, 0);
-  ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {1, 2}));
-  EXPECT_EQ(qxtest::intArguments(events_[0]), (std::vector<int>{1, 2, 3}));
-  EXPECT_TRUE(events_[1].arguments.empty());
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {{1, {1, 2, 3}}, 2}));
 }
 
 TEST_F(EventTest, PendingArgumentsBelongToTheirObject) {
@@ -72,8 +69,7 @@ TEST_F(EventTest, PendingArgumentsBelongToTheirObject) {
   EvEvent other;
   prepared << 7;
   other.CriticalEvent(1, 0, 0);
-  ASSERT_TRUE(qxtest::raisedExactly(events_, &other, {1}));
-  EXPECT_TRUE(events_[0].arguments.empty());
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &other, {1}));
 }
 
 TEST_F(EventTest, ReportCarriesSourceCodeDetailAndFlags) {
@@ -97,6 +93,14 @@ TEST_F(EventTest, AddArgumentKeepsOnlyIntsCopiedAtTheCall) {
   event.CriticalEvent(1, 0, 0);
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{9});
+}
+
+// An argument without data is not attached: the event carries none.
+TEST_F(EventTest, NullDataAttachesNothing) {
+  EvEvent event;
+  event.addArgument(nullptr, 5);
+  event.CriticalEvent(0x13000092, 0, 0);
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {0x13000092}));
 }
 
 TEST(EventByteOrder, LittleEndianIntGivesLittleEndianBytes) {
@@ -237,7 +241,7 @@ TEST_F(EventTest, ExchangeHandlerReturnsTheReplacedPair) {
   EXPECT_EQ(replacedContext, &events_);
 
   struct Step {
-    char const* label;
+    char const* name;
     EvHandler handler;
     void* context;
     bool askContext;  // false: replacedContext is null
@@ -252,7 +256,7 @@ TEST_F(EventTest, ExchangeHandlerReturnsTheReplacedPair) {
   };
   int sentinel = 0;
   for (Step const& step : steps) {
-    SCOPED_TRACE(step.label);
+    SCOPED_TRACE(step.name);
     replacedContext = &sentinel;
     EXPECT_EQ(EvEvent::exchangeHandler(step.handler, step.context,
                                        step.askContext ? &replacedContext : nullptr),
@@ -297,12 +301,12 @@ struct Chained {
 // second out, and the second's restore puts the first one's handler back.
 TEST_F(EventTest, ChainedHandlersRestoreLastInFirstOut) {
   struct Row {
-    char const* label;
+    char const* name;
     bool lastInFirstOut;
     int firstSeenAfter;  // by the first component, of an event after both restores
   } const rows[] = {{"last in, first out", true, 0}, {"first in, first out", false, 1}};
   for (Row const& row : rows) {
-    SCOPED_TRACE(row.label);
+    SCOPED_TRACE(row.name);
     clearEvents();
     Chained first;
     Chained second;

@@ -103,7 +103,7 @@ void storeSample(QXApplication& record, bool names, bool number) {
 
 TEST_F(MessageTest, WritesTheFieldsOfEachIdentity) {
   struct Row {
-    char const* state;
+    char const* name;
     bool names;
     bool number;
   };
@@ -114,31 +114,32 @@ TEST_F(MessageTest, WritesTheFieldsOfEachIdentity) {
       {"both", true, true},
   };
   for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
     QXApplication record;
     storeSample(record, row.names, row.number);
     clearEvents();
     SentinelMessage m;
     qxtest::FailNothrowNew probe;
-    EXPECT_EQ(record.constructSessionMsg(m.msg), 1) << row.state;
+    EXPECT_EQ(record.constructSessionMsg(m.msg), 1);
     int const buffers = (row.names ? kBuffers - 1 : 0) + (row.number ? 1 : 0);
-    EXPECT_EQ(probe.calls(), buffers) << row.state;
+    EXPECT_EQ(probe.calls(), buffers);
     for (int i = 0; i < kBuffers; ++i) {
       bool const written = i == kNumberField ? row.number : row.names;
       if (written) {
-        EXPECT_TRUE(m.holds(i, kSample[i])) << row.state << ": " << kFillOrder[i].name;
+        EXPECT_TRUE(m.holds(i, kSample[i])) << kFillOrder[i].name;
       } else {
-        EXPECT_TRUE(m.untouched(kFillOrder[i])) << row.state << ": " << kFillOrder[i].name;
+        EXPECT_TRUE(m.untouched(kFillOrder[i])) << kFillOrder[i].name;
       }
     }
     if (row.names) {
-      EXPECT_EQ(m.msg.appType, 7) << row.state;
+      EXPECT_EQ(m.msg.appType, 7);
     } else {
-      EXPECT_TRUE(m.untouched(m.msg.appType)) << row.state;
+      EXPECT_TRUE(m.untouched(m.msg.appType));
     }
-    EXPECT_EQ(m.msg.hasNames, row.names ? 1 : 0) << row.state;
-    EXPECT_EQ(m.msg.hasNumber, row.number ? 1 : 0) << row.state;
-    EXPECT_TRUE(m.paddingUntouched()) << row.state;
-    EXPECT_TRUE(events_.empty()) << row.state;
+    EXPECT_EQ(m.msg.hasNames, row.names ? 1 : 0);
+    EXPECT_EQ(m.msg.hasNumber, row.number ? 1 : 0);
+    EXPECT_TRUE(m.paddingUntouched());
+    EXPECT_TRUE(events_.empty());
   }
 }
 
@@ -178,17 +179,17 @@ TEST_F(MessageTest, BuffersAreTextLengthPlusOne) {
        {2, 5, 2, 4, 3}},
   };
   for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
     QXApplication record;
     row.fill(record);
     SentinelMessage m;
     qxtest::FailNothrowNew probe;
-    ASSERT_EQ(record.constructSessionMsg(m.msg), 1) << row.name;
-    EXPECT_EQ(probe.sizes(), row.sizes) << row.name;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1);
+    EXPECT_EQ(probe.sizes(), row.sizes);
     for (std::size_t i = 0; i < row.sizes.size(); ++i) {
       int const index = static_cast<int>(i);
-      ASSERT_FALSE(m.untouched(kFillOrder[i]) || m.text(index) == nullptr) << row.name;
-      EXPECT_EQ(std::strlen(m.text(index)) + 1, row.sizes[i])
-          << row.name << ": " << kFillOrder[i].name;
+      ASSERT_FALSE(m.untouched(kFillOrder[i]) || m.text(index) == nullptr);
+      EXPECT_EQ(std::strlen(m.text(index)) + 1, row.sizes[i]) << kFillOrder[i].name;
     }
   }
   EXPECT_TRUE(events_.empty());
@@ -221,10 +222,11 @@ TEST_F(MessageTest, ShortClientReplacesClientNameWhileSet) {
   };
   QXApplication record;
   for (Step const& step : steps) {
+    SCOPED_TRACE(step.name);
     step.apply(record);
     SentinelMessage m;
-    ASSERT_EQ(record.constructSessionMsg(m.msg), 1) << step.name;
-    EXPECT_TRUE(m.holds(kClientField, step.sent)) << step.name;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1);
+    EXPECT_TRUE(m.holds(kClientField, step.sent));
   }
   EXPECT_TRUE(events_.empty());
 }
@@ -251,10 +253,11 @@ TEST_F(MessageTest, MissingClientNameIsSentEmpty) {
 
 TEST_F(MessageTest, AppTypeArrivesWithTheSameBits) {
   for (int value : {INT_MIN, -1, 0, 1, INT_MAX}) {
+    SCOPED_TRACE(value);
     QXApplication record;
     ASSERT_EQ(record.init("s", "c", static_cast<QXAppType>(value), "u", "b"), 1);
     SentinelMessage m;
-    ASSERT_EQ(record.constructSessionMsg(m.msg), 1) << value;
+    ASSERT_EQ(record.constructSessionMsg(m.msg), 1);
     EXPECT_EQ(m.msg.appType, value);
   }
 }
@@ -293,46 +296,49 @@ TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
   QXApplication record;
   storeSample(record, true, true);
   qxtest::RecordView const before = qxtest::viewOf(record);
-  {
-    SentinelMessage m;
-    qxtest::FailNothrowNew count;
-    ASSERT_EQ(record.constructSessionMsg(m.msg), 1);
-    ASSERT_EQ(count.calls(), kBuffers);
-  }
-  clearEvents();
-  for (int k = 1; k <= kBuffers; ++k) {
+  int const points = qxtest::failEachInTurn([&](int k) {
+    SCOPED_TRACE("buffer " + std::to_string(k));
+    clearEvents();
     SentinelMessage m;
     int result;
+    int calls;
     {
       qxtest::FailNothrowNew probe(k);
       result = record.constructSessionMsg(m.msg);
-      EXPECT_EQ(probe.calls(), k) << "buffer " << k;
+      calls = probe.calls();
     }
-    EXPECT_EQ(result, 0) << "buffer " << k;
-    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory})) << "buffer " << k;
+    if (calls < k) {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(events_.empty());
+      return false;
+    }
+    EXPECT_EQ(calls, k) << "a buffer asked for after the one not obtained";
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
     for (int i = 0; i < kBuffers; ++i) {
-      std::string const where = "buffer " + std::to_string(k) + ": " + kFillOrder[i].name;
+      SCOPED_TRACE(kFillOrder[i].name);
       if (i + 1 < k) {
-        EXPECT_TRUE(m.holds(i, kSample[i])) << where;
+        EXPECT_TRUE(m.holds(i, kSample[i]));
       } else if (i + 1 == k) {
-        EXPECT_FALSE(m.untouched(kFillOrder[i])) << where;
-        EXPECT_EQ(m.text(i), nullptr) << where;
+        EXPECT_FALSE(m.untouched(kFillOrder[i]));
+        EXPECT_EQ(m.text(i), nullptr);
       } else {
-        EXPECT_TRUE(m.untouched(kFillOrder[i])) << where;
+        EXPECT_TRUE(m.untouched(kFillOrder[i]));
       }
     }
     // appType is stored right after the client name, the second buffer.
     if (k > 2) {
-      EXPECT_EQ(m.msg.appType, 7) << "buffer " << k;
+      EXPECT_EQ(m.msg.appType, 7);
     } else {
-      EXPECT_TRUE(m.untouched(m.msg.appType)) << "buffer " << k;
+      EXPECT_TRUE(m.untouched(m.msg.appType));
     }
-    EXPECT_TRUE(m.untouched(m.msg.hasNames)) << "buffer " << k;
-    EXPECT_TRUE(m.untouched(m.msg.hasNumber)) << "buffer " << k;
-    EXPECT_TRUE(m.paddingUntouched()) << "buffer " << k;
-    EXPECT_EQ(qxtest::viewOf(record), before) << "buffer " << k;
-    clearEvents();
-  }
+    EXPECT_TRUE(m.untouched(m.msg.hasNames));
+    EXPECT_TRUE(m.untouched(m.msg.hasNumber));
+    EXPECT_TRUE(m.paddingUntouched());
+    EXPECT_EQ(qxtest::viewOf(record), before);
+    return true;
+  });
+  EXPECT_EQ(points, kBuffers);
 }
 
 // Every field of a message as NWApplication{} has it.
@@ -462,21 +468,26 @@ TEST_F(MessageTest, HolderKeepsAFillCutShort) {
   QXApplication earlier;
   storeSample(earlier, true, true);
   earlier.setShortClient("earlier");
-  for (int k = 1; k <= kBuffers; ++k) {
+  int const points = qxtest::failEachInTurn([&](int k) {
     SCOPED_TRACE("buffer " + std::to_string(k));
     QXSessionMsg holder;
-    ASSERT_EQ(holder.fill(earlier), 1);
+    EXPECT_EQ(holder.fill(earlier), 1);
     clearEvents();
-    {
-      qxtest::FailNothrowNew probe(k);
-      EXPECT_EQ(holder.fill(record), 0);
+    int result = -1;
+    if (!qxtest::withNthBufferFailing(k, [&] { result = holder.fill(record); })) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(shown(holder.message()), freshlyFilled(record));
+      return false;
     }
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
     std::vector<std::string> expected = kEmpty;
     for (int i = 0; i + 1 < k; ++i) expected[i] = kSample[i];
     if (k > 2) expected[kBuffers] = std::to_string(kSampleType);  // appType follows the client
     EXPECT_EQ(shown(holder.message()), expected);
-  }
+    return true;
+  });
+  EXPECT_EQ(points, kBuffers);
 }
 
 // A move hands the buffers on and leaves the source empty; a move assignment

@@ -81,6 +81,16 @@ void fillHeld(QXApplication& record) {
 
 class NamedInitTest : public qxtest::EventTest {
  protected:
+  // The event a refusal with code raises (0: none): the two name-too-long
+  // events carry the int 1024, every other event carries nothing.
+  static std::vector<qxtest::Raised> raisedBy(int code) {
+    if (code == 0) return {};
+    if (code == kQXEventSubclientNameTooLong || code == kQXEventBackupSetNameTooLong) {
+      return {{code, {1024}}};
+    }
+    return {code};
+  }
+
   // Runs the init on a fresh record and on a held one; expects a refusal with
   // code (0: no event) that allocates nothing and changes nothing.
   void expectRefused(Args const& args, int code) {
@@ -99,27 +109,12 @@ class NamedInitTest : public qxtest::EventTest {
       }
       EXPECT_EQ(result, 0);
       EXPECT_EQ(allocations, 0);
-      if (code == 0) {
-        EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
-      } else {
-        EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {code}));
-      }
-      if (events_.size() == 1) expectArguments(events_[0], code);
+      EXPECT_TRUE(qxtest::raisedExactly(events_, &record, raisedBy(code)));
       EXPECT_EQ(viewWithMessage(record), before);
       if (!held) {
         EXPECT_EQ(record.compare(record), 0);
       }
     }
-  }
-
-  // The two name-too-long events carry the int 1024; every other event
-  // carries nothing.
-  static void expectArguments(EvReport const& report, int code) {
-    if (code != kQXEventSubclientNameTooLong && code != kQXEventBackupSetNameTooLong) {
-      EXPECT_TRUE(report.arguments.empty());
-      return;
-    }
-    EXPECT_EQ(qxtest::intArguments(report), std::vector<int>{1024});
   }
 
   // Expects a successful init that allocates exactly the new client-name
@@ -348,9 +343,6 @@ TEST_F(NamedInitTest, ClientBufferNotObtained) {
       }
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
-      if (!events_.empty()) {
-        EXPECT_TRUE(events_[0].arguments.empty());
-      }
       EXPECT_EQ(viewWithMessage(record), expected);
       if (!held) {
         // hasNames stays clear, so the message does not show the scope: a

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxsessionmsg.h"
 #include "test_support.h"
 
 namespace {
@@ -44,19 +45,13 @@ class NumberStringTest : public qxtest::EventTest {
     EXPECT_EQ(held_.getInstanceID(), 12);
     EXPECT_EQ(held_.getSubclientID(), 13);
     EXPECT_EQ(held_.getBkpSetID(), 14);
-    NWApplication message{};
-    EXPECT_EQ(held_.constructSessionMsg(message), 1);
-    EXPECT_EQ(message.hasNames, 1);
-    EXPECT_EQ(message.hasNumber, 1);
-    if (message.scopeName != nullptr) {
-      EXPECT_STREQ(message.scopeName, "Scope");
+    QXSessionMsg message;
+    EXPECT_EQ(message.fill(held_), 1);
+    EXPECT_EQ(message.message().hasNames, 1);
+    EXPECT_EQ(message.message().hasNumber, 1);
+    if (message.message().scopeName != nullptr) {
+      EXPECT_STREQ(message.message().scopeName, "Scope");
     }
-    std::unique_ptr<char[]> const owned[] = {std::unique_ptr<char[]>(message.scopeName),
-                                             std::unique_ptr<char[]>(message.clientName),
-                                             std::unique_ptr<char[]>(message.subclientName),
-                                             std::unique_ptr<char[]>(message.instanceName),
-                                             std::unique_ptr<char[]>(message.backupSetName),
-                                             std::unique_ptr<char[]>(message.numberString)};
   }
 
   void expectShortNames(char const* shortClient, char const* appTypeName) {
@@ -121,9 +116,6 @@ TEST_F(NumberStringTest, StoringOnBothSidesOfTheLimit) {
       expectShortNames("", "");
     } else {
       EXPECT_TRUE(qxtest::raisedExactly(events_, &held_, {kQXEventNumberStringTooLong}));
-      if (!events_.empty()) {
-        EXPECT_TRUE(events_[0].arguments.empty());
-      }
       expectShortNames("Short", "TypeName");
     }
     ASSERT_NE(held_.getAppNumberString(), nullptr);
@@ -243,6 +235,29 @@ TEST_F(NumberStringTest, ReadingTheTwoNumbers) {
     EXPECT_EQ(record.getAppNumber(), row.appNumber);
     EXPECT_EQ(record.getVorlenID(), row.vorlenId);
     EXPECT_STREQ(record.getAppNumberString(), row.text);
+  }
+  EXPECT_TRUE(events_.empty());
+}
+
+// The readers skip the six white-space characters of the C locale before a
+// number, and nothing else: the control characters below the tab are text.
+TEST_F(NumberStringTest, OnlyWhiteSpaceIsSkipped) {
+  Reading const rows[] = {
+      {"\t12:\n34", 12, 34},
+      {"\v\f\r7: 8", 7, 8},
+      {"\x08"
+       "5:6",
+       0, 6},
+      {"\x0e"
+       "5:1",
+       0, 1},
+  };
+  for (Reading const& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.text));
+    QXApplication record;
+    ASSERT_EQ(record.init(row.text), 1);
+    EXPECT_EQ(record.getVorlenID(), row.vorlenId);
+    EXPECT_EQ(record.getAppNumber(), row.appNumber);
   }
   EXPECT_TRUE(events_.empty());
 }

@@ -16,7 +16,7 @@ using RecordTest = qxtest::EventTest;
 // What a record is given: a named identity when names is set, a number
 // string when number is set, and always the ids and the two string members.
 struct Contents {
-  char const* row;
+  char const* name;
   bool names;
   std::string scope, client;
   int appType;
@@ -102,7 +102,7 @@ TEST_F(RecordTest, CopyAndAssignmentCarryEveryField) {
       {"empty record", false, "", "", 0, "", "", "", false, "", 0, 0, 0, 0, "", ""},
   };
   for (Contents const& row : rows) {
-    SCOPED_TRACE(row.row);
+    SCOPED_TRACE(row.name);
     clearEvents();
     QXApplication source;
     store(source, row);
@@ -180,17 +180,16 @@ TEST_F(RecordTest, EventPartIsNeverCopied) {
   target = source;
 
   struct Expectation {
-    char const* row;
+    char const* name;
     QXApplication* record;
     std::vector<int> arguments;
   };
   for (Expectation const& e : {Expectation{"copy", &copy, {}}, Expectation{"target", &target, {2}},
                                Expectation{"source", &source, {1}}}) {
-    SCOPED_TRACE(e.row);
+    SCOPED_TRACE(e.name);
     clearEvents();
     e.record->CriticalEvent(kCode, 0, 0);
-    ASSERT_TRUE(qxtest::raisedExactly(events_, e.record, {kCode}));
-    EXPECT_EQ(qxtest::intArguments(events_[0]), e.arguments);
+    EXPECT_TRUE(qxtest::raisedExactly(events_, e.record, {{kCode, e.arguments}}));
   }
 }
 
@@ -208,48 +207,32 @@ void expectCopiedWithoutClientName(std::vector<EvReport> const& events, QXApplic
 TEST_F(RecordTest, CopyWithoutClientBufferGoesOn) {
   QXApplication source;
   store(source, kFull);
-  int count = 0;
-  {
-    qxtest::FailNothrowNew probe;
-    QXApplication copy(source);
-    count = probe.calls();
-  }
-  ASSERT_GE(count, 1);
-  for (int failAt = 1; failAt <= count; ++failAt) {
-    SCOPED_TRACE(failAt);
+  int const points = qxtest::failEachInTurn([&](int n) {
+    SCOPED_TRACE("buffer " + std::to_string(n));
     clearEvents();
     std::optional<QXApplication> copy;
-    {
-      qxtest::FailNothrowNew probe(failAt);
-      copy.emplace(source);
-    }
+    if (!qxtest::withNthBufferFailing(n, [&] { copy.emplace(source); })) return false;
     expectCopiedWithoutClientName(events_, *copy, source);
-  }
+    return true;
+  });
+  EXPECT_GE(points, 1);
 }
 
 TEST_F(RecordTest, AssignmentWithoutClientBufferGoesOn) {
   QXApplication source;
   store(source, kFull);
-  int count = 0;
-  {
-    QXApplication target;
-    store(target, kOld);
-    qxtest::FailNothrowNew probe;
-    target = source;
-    count = probe.calls();
-  }
-  ASSERT_GE(count, 1);
-  for (int failAt = 1; failAt <= count; ++failAt) {
-    SCOPED_TRACE(failAt);
+  int const points = qxtest::failEachInTurn([&](int n) {
+    SCOPED_TRACE("buffer " + std::to_string(n));
     QXApplication target;
     store(target, kOld);
     clearEvents();
-    {
-      qxtest::FailNothrowNew probe(failAt);
-      EXPECT_EQ(&(target = source), &target);
+    if (!qxtest::withNthBufferFailing(n, [&] { EXPECT_EQ(&(target = source), &target); })) {
+      return false;
     }
     expectCopiedWithoutClientName(events_, target, source);
-  }
+    return true;
+  });
+  EXPECT_GE(points, 1);
 }
 
 // A record that kept its names when a later named init did not obtain the
