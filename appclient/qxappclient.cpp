@@ -71,6 +71,41 @@ int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], b
   return part == nullptr ? 0 : toInt(part);
 }
 
+// The one place an event is raised: on record, with argument attached when
+// there is one. Returns 0, the result of the refused operation.
+int fail(EvEvent& record, int code) {
+  record.CriticalEvent(code, 0, 0);
+  return 0;
+}
+
+int fail(EvEvent& record, int code, int argument) {
+  record << argument;
+  return fail(record, code);
+}
+
+// A name measured before the stores began may since have been overwritten,
+// when it points into a field of record that an earlier store wrote: such a
+// name is measured again as it stands now.
+std::size_t lengthNow(QXApplication const& record, char const* text, std::size_t measured) {
+  char const* const begin = static_cast<char const*>(static_cast<void const*>(&record));
+  std::less<char const*> const before;
+  bool const inside = !before(text, begin) && before(text, begin + sizeof record);
+  return inside ? strnlen(text, kMaxName) : measured;
+}
+
+// Places a new buffer holding text in a message field, storing it in the
+// field before testing it, so that a buffer not obtained leaves the field
+// null; that raises kQXEventNoMemory on record.
+bool placeText(EvEvent& record, char*& field, char const* text, std::size_t length) {
+  field = new (std::nothrow) char[length + 1];
+  if (field == nullptr) {
+    fail(record, kQXEventNoMemory);
+    return false;
+  }
+  std::memcpy(field, text, length + 1);
+  return true;
+}
+
 struct EventMeaning {
   int code;
   char const* text;
@@ -158,16 +193,6 @@ QXApplication& QXApplication::operator=(QXApplication const& other) {
 
 QXApplication::~QXApplication() { delete[] clientName_; }
 
-int QXApplication::fail(int code) {
-  CriticalEvent(code, 0, 0);
-  return 0;
-}
-
-int QXApplication::fail(int code, int argument) {
-  *this << argument;
-  return fail(code);
-}
-
 void QXApplication::copyClientName(QXApplication const& source) {
   if (source.clientName_ == nullptr) {
     clientName_ = nullptr;
@@ -176,20 +201,10 @@ void QXApplication::copyClientName(QXApplication const& source) {
   std::size_t const size = std::strlen(source.clientName_) + 1;
   clientName_ = new (std::nothrow) char[size];
   if (clientName_ == nullptr) {
-    fail(kQXEventNoMemory);
+    fail(*this, kQXEventNoMemory);
     return;
   }
   std::memcpy(clientName_, source.clientName_, size);
-}
-
-// A name measured before the stores began may since have been overwritten,
-// when it points into a field of this record that an earlier store wrote:
-// such a name is measured again as it stands now.
-std::size_t QXApplication::lengthNow(char const* text, std::size_t measured) const {
-  char const* const begin = static_cast<char const*>(static_cast<void const*>(this));
-  std::less<char const*> const before;
-  bool const inside = !before(text, begin) && before(text, begin + sizeof *this);
-  return inside ? strnlen(text, kMaxName) : measured;
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
@@ -211,15 +226,17 @@ int QXApplication::init(char const* scope, char const* client, QXAppType appType
 int QXApplication::initNames(bool withInstance, char const* scope, char const* client,
                              QXAppType appType, char const* instance, char const* subclient,
                              char const* backupSet) {
-  if (scope == nullptr) return fail(kQXEventScopeNameNull);
-  if (client == nullptr) return fail(kQXEventClientNameNull);
-  if (subclient == nullptr) return fail(kQXEventSubclientNameNull);
-  if (withInstance && instance == nullptr) return fail(kQXEventInstanceNameNull);
-  if (backupSet == nullptr) return fail(kQXEventBackupSetNameNull);
+  if (scope == nullptr) return fail(*this, kQXEventScopeNameNull);
+  if (client == nullptr) return fail(*this, kQXEventClientNameNull);
+  if (subclient == nullptr) return fail(*this, kQXEventSubclientNameNull);
+  if (withInstance && instance == nullptr) return fail(*this, kQXEventInstanceNameNull);
+  if (backupSet == nullptr) return fail(*this, kQXEventBackupSetNameNull);
   std::size_t const subclientLength = strnlen(subclient, kNameCapacity);
-  if (subclientLength > kMaxName) return fail(kQXEventSubclientNameTooLong, kNameCapacityArgument);
+  if (subclientLength > kMaxName)
+    return fail(*this, kQXEventSubclientNameTooLong, kNameCapacityArgument);
   std::size_t const backupSetLength = strnlen(backupSet, kNameCapacity);
-  if (backupSetLength > kMaxName) return fail(kQXEventBackupSetNameTooLong, kNameCapacityArgument);
+  if (backupSetLength > kMaxName)
+    return fail(*this, kQXEventBackupSetNameTooLong, kNameCapacityArgument);
   // No event is assigned to an over-long scope or instance name: refuse it
   // quietly rather than write past the field.
   std::size_t const scopeLength = strnlen(scope, kNameCapacity);
@@ -234,7 +251,7 @@ int QXApplication::initNames(bool withInstance, char const* scope, char const* c
   if (buffer == nullptr) {
     delete[] clientName_;
     clientName_ = nullptr;
-    return fail(kQXEventNoMemory);
+    return fail(*this, kQXEventNoMemory);
   }
   std::memcpy(buffer, client, clientSize);
   // The old buffer outlives the stores below: a name may point into it.
@@ -242,9 +259,9 @@ int QXApplication::initNames(bool withInstance, char const* scope, char const* c
   clientName_ = buffer;
 
   appType_ = appType;
-  if (withInstance) storeText(instanceName_, instance, lengthNow(instance, instanceLength));
-  storeText(subclientName_, subclient, lengthNow(subclient, subclientLength));
-  storeText(backupSetName_, backupSet, lengthNow(backupSet, backupSetLength));
+  if (withInstance) storeText(instanceName_, instance, lengthNow(*this, instance, instanceLength));
+  storeText(subclientName_, subclient, lengthNow(*this, subclient, subclientLength));
+  storeText(backupSetName_, backupSet, lengthNow(*this, backupSet, backupSetLength));
   delete[] released;
   hasNames_ = true;
   return 1;
@@ -253,7 +270,7 @@ int QXApplication::initNames(bool withInstance, char const* scope, char const* c
 int QXApplication::init(char const* numberString) {
   if (numberString == nullptr) return 0;
   std::size_t const length = strnlen(numberString, kNumberCapacity);
-  if (length > kMaxNumber) return fail(kQXEventNumberStringTooLong);
+  if (length > kMaxNumber) return fail(*this, kQXEventNumberStringTooLong);
   storeText(numberString_, numberString, length);
   hasNumber_ = true;
   shortClient_.clear();
@@ -281,21 +298,9 @@ int QXApplication::getAppNumber() const {
   return hasNumber_ ? readNumberPart(numberString_, true) : 0;
 }
 
-// Stores the new buffer in the field before testing it, so that a buffer not
-// obtained leaves the field null.
-bool QXApplication::placeText(char*& field, char const* text, std::size_t length) {
-  field = new (std::nothrow) char[length + 1];
-  if (field == nullptr) {
-    fail(kQXEventNoMemory);
-    return false;
-  }
-  std::memcpy(field, text, length + 1);
-  return true;
-}
-
 int QXApplication::constructSessionMsg(NWApplication& msg) {
   if (hasNames_) {
-    if (!placeText(msg.scopeName, scopeName_, std::strlen(scopeName_))) return 0;
+    if (!placeText(*this, msg.scopeName, scopeName_, std::strlen(scopeName_))) return 0;
     char const* client = shortClient_.data();
     std::size_t clientLength = shortClient_.size();
     if (clientLength == 0) {
@@ -303,13 +308,14 @@ int QXApplication::constructSessionMsg(NWApplication& msg) {
       client = clientName_ != nullptr ? clientName_ : "";
       clientLength = std::strlen(client);
     }
-    if (!placeText(msg.clientName, client, clientLength)) return 0;
+    if (!placeText(*this, msg.clientName, client, clientLength)) return 0;
     msg.appType = static_cast<int>(appType_);
-    if (!placeText(msg.instanceName, instanceName_, std::strlen(instanceName_))) return 0;
-    if (!placeText(msg.subclientName, subclientName_, std::strlen(subclientName_))) return 0;
-    if (!placeText(msg.backupSetName, backupSetName_, std::strlen(backupSetName_))) return 0;
+    if (!placeText(*this, msg.instanceName, instanceName_, std::strlen(instanceName_))) return 0;
+    if (!placeText(*this, msg.subclientName, subclientName_, std::strlen(subclientName_))) return 0;
+    if (!placeText(*this, msg.backupSetName, backupSetName_, std::strlen(backupSetName_))) return 0;
   }
-  if (hasNumber_ && !placeText(msg.numberString, numberString_, std::strlen(numberString_))) {
+  if (hasNumber_ &&
+      !placeText(*this, msg.numberString, numberString_, std::strlen(numberString_))) {
     return 0;
   }
   msg.hasNames = hasNames_ ? 1 : 0;

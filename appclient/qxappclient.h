@@ -6,17 +6,39 @@
 // Besides these it holds four numeric ids, a short client name and an
 // application type name. It validates and stores identities, reads the two
 // numbers out of the number string, compares two records and fills the
-// session message NWApplication. Failures are raised as critical events on
-// the record itself through its EvEvent base, with the codes below, and the
-// operation returns 0; allocation failures that throw (std::string storage)
-// reach the caller. So does an exception thrown by the event handler: the
-// operation ends at its event, and each raising operation below says what it
-// leaves; that is always a valid record, destructible, with nothing leaked.
+// session message NWApplication.
 //
 // Thread rule: const operations (compare and getNumerics among them) may run
 // side by side on a record that no thread changes; anything else needs one
-// thread at a time. Distinct records share nothing; eventMeaning may be
-// called from any thread.
+// thread at a time. Distinct records share nothing; version and eventMeaning
+// may be called from any thread.
+//
+// Conventions. Every operation below keeps these unless its own comment says
+// otherwise.
+//  - Results. An int result is 1 when the operation was done and 0 when it
+//    was refused. A refusal changes nothing in the record and raises at most
+//    one event, on the record itself through its EvEvent base, as
+//    CriticalEvent(code, 0, 0) with a code of QXEventCode below; an
+//    operation's comment names its events, and the order of its tests when
+//    several arguments are bad, the first failing test deciding.
+//  - Texts read. A text argument is read up to its NUL; null is never read.
+//    A text that must fit a field (a name of the fixed fields, 1023
+//    characters; a number string, 24) is read no further than one character
+//    past that limit, so a longer text need not be terminated within it.
+//  - Texts that point into the record. A text argument may be what a getter
+//    of this same record returned: each store reads its argument as it
+//    stands when that store runs, in the order the operation's comment gives,
+//    and no copy runs on overlapping memory (a field copied onto itself stays
+//    as it is).
+//  - Returned texts. A getter returns the field itself, never a copy, and
+//    says on its own line how long the pointer is valid. Getters, the number
+//    readers and compare allocate nothing and raise no event.
+//  - Exceptions. std::bad_alloc from the two std::string members (short
+//    client name, application type name) reaches the caller, and so does an
+//    exception thrown by the event handler: the operation ends at that step,
+//    and the steps before it stay done. That always leaves a valid record,
+//    destructible, with nothing leaked; a handler that throws on a refusal's
+//    event leaves the record as the refusal does.
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -65,57 +87,68 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // text that lives as long as the process.
   static char const* version();
 
-  // An empty record: no identity, no client name, empty texts, ids 0.
+  // An empty record: no identity, no client name, empty texts, ids 0. Raises
+  // no event and throws nothing.
   QXApplication();
-  // Deep copies. A client-name buffer not obtained raises kQXEventNoMemory on
-  // the target, which goes on without a client name. The EvEvent part is
-  // never copied. Self-assignment changes nothing.
-  // During the copy's event report.source is a record still under
-  // construction, which a handler may compare but not read. A handler that
-  // throws ends the construction there: nothing is made, nothing leaks.
+
+  // Copy construction and assignment are deep copies, in a fixed order that
+  // an event handler may observe, since it is handed the record. The EvEvent
+  // part is never copied: arguments pending on a record stay with it, and a
+  // copy starts with none. A client-name buffer not obtained raises
+  // kQXEventNoMemory on the target, which goes on without a client name.
+  // There are no move operations, on purpose: a record moved from is copied
+  // (a move is its deep copy), and the source keeps its fields.
+  //
+  // Copy construction copies: scope name, client name, application type,
+  // instance, subclient and backup set names, the ids (client, instance,
+  // subclient, backup set), number string, hasNames, hasNumber, then the
+  // short client and application type names. During its event
+  // report.source is a record still under construction, which a handler may
+  // compare but not read. An exception, from the handler or from a string
+  // member, ends the construction at its step: nothing is made, nothing
+  // leaks.
   QXApplication(QXApplication const& other);
-  // A handler that throws on its event leaves the target with other's scope
-  // name, no client name and every other field as it was.
+  // Assignment copies: scope name, client name (the old buffer released
+  // first), short client name, application type name, application type,
+  // instance, subclient and backup set names, hasNames, the ids (client,
+  // instance, subclient, backup set), number string, hasNumber. An exception
+  // ends it at its step: the steps before it are done, the later fields are
+  // as they were. A handler that throws on the event thus leaves other's
+  // scope name, no client name and every other field as it was; std::bad_alloc
+  // from copying the short client name leaves other's scope and client names,
+  // and from copying the application type name other's short client name too.
+  // Self-assignment changes nothing. Returns *this.
   QXApplication& operator=(QXApplication const& other);
   // Not virtual: never destroy a record through an EvEvent pointer.
   ~QXApplication();
 
-  // Named identity. Null arguments are refused first (scope, client,
-  // subclient, [instance,] backup set), then a subclient or backup set name
-  // over 1023 characters; each with its event and nothing stored. Then a
-  // scope or instance name over 1023 characters is refused with no event and
-  // nothing stored. If the client-name buffer is not obtained the new scope
-  // name is kept, the client name becomes null, kQXEventNoMemory is raised
-  // and the rest stays as it was. The five-argument form empties the short
-  // client and application type names and leaves the instance name; the
-  // six-argument form keeps the former and stores the latter. Returns 1 when
-  // stored, else 0.
-  // Arguments may point into this record, its client name included: the
-  // names are stored in the order scope, client, [instance,] subclient,
-  // backup set, each read as it stands when it is stored, and the old client
-  // name is released only after the last of them.
-  // A handler that throws leaves the record as a result 0 does: unchanged
-  // after a refusal, with the new scope name and no client name after
-  // kQXEventNoMemory.
+  // Named identity. Refused, with its event: a null argument, tested in the
+  // order scope, client, subclient, [instance,] backup set; then a subclient,
+  // then a backup set name over 1023 characters (the int 1024 attached).
+  // Then refused without an event: a scope or instance name over 1023
+  // characters. The client name may be of any
+  // length. Stored in the order scope, client, [instance,] subclient, backup
+  // set; the old client-name buffer is released only after the last of
+  // them, so an argument may point into it. The one refusal that changes
+  // the record: a client-name buffer not obtained keeps the new scope name,
+  // leaves no client name, raises kQXEventNoMemory and keeps the rest as it
+  // was. The five-argument form empties the short client and application type names
+  // and leaves the instance name; the six-argument form keeps the former and
+  // stores the latter.
   int init(char const* scope, char const* client, QXAppType appType, char const* subclient,
            char const* backupSet);
   int init(char const* scope, char const* client, QXAppType appType, char const* instance,
            char const* subclient, char const* backupSet);
 
-  // Numbered identity. Null is refused without an event; 25 or more
-  // characters raise kQXEventNumberStringTooLong and change nothing (the
-  // length is measured no further than the 25th character). The form is not
-  // checked. Empties the short client and application type names. Returns
-  // 1 when stored, else 0. A handler that throws leaves the record
-  // unchanged.
+  // Numbered identity. Refused: null, without an event; 25 or more
+  // characters, with kQXEventNumberStringTooLong. The form is not checked.
+  // Empties the short client and application type names.
   int init(char const* numberString);
-  // Stores without an event: null, or a text of 25 or more characters
-  // (measured no further than the 25th), changes nothing. Keeps the short
-  // client and application type names. Both storing operations accept a
-  // pointer into this record.
+  // As init(char const*), but without a result or an event, and it keeps the
+  // short client and application type names.
   void setNumberString(char const* numberString);
-  // The stored number string, valid while the record lives; null while the
-  // record holds none.
+  // The number string; null while the record holds none. Valid while the
+  // record lives, and it shows the number string stored later.
   char const* getAppNumberString() const;
   // The two numbers of the number string, read as atoi reads them and
   // saturated to INT_MIN/INT_MAX outside the int range; 0 when missing.
@@ -124,18 +157,19 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int getVorlenID() const;
   int getAppNumber() const;
 
-  // Fills msg: the named fields when the record has names (the short client
-  // name in place of the client name when it is not empty; an empty text when
-  // both are missing), numberString when it has a number string, then the two
-  // flags. Each filled field is a new[] buffer that the holder of msg
-  // releases with delete[]; other fields are left as they were. On a buffer
-  // not obtained: kQXEventNoMemory, result 0, the fields filled so far keep
-  // their buffers (the caller's to release), later fields and the flags are
-  // untouched. The record never changes. Returns 1 when filled. A handler
-  // that throws leaves msg as a result 0 does, its filled fields the
-  // caller's to release. A field that still holds a buffer is overwritten
-  // and that buffer leaks: release a message (releaseSessionMsg) before
-  // filling it again, or let a QXSessionMsg (appclient/qxsessionmsg.h) do both.
+  // Fills msg in the order scope, client, appType, instance, subclient and
+  // backup set names when the record has names (the short client name in
+  // place of the client name when it is not empty; an empty text when both
+  // are missing), numberString when it has a number string, then the two
+  // flags. Each filled text field is a new[] buffer, its text's length plus
+  // one, that the holder of msg releases with delete[]; other fields are left
+  // as they were. The record never changes. On a buffer not obtained:
+  // kQXEventNoMemory, result 0, the fields filled before it keep their
+  // buffers (the caller's to release), that field is null, later fields and
+  // the flags are untouched; a handler that throws leaves msg the same way.
+  // A field that still holds a buffer is overwritten and that buffer leaks:
+  // release a message (releaseSessionMsg) before filling it again, or let a
+  // QXSessionMsg (appclient/qxsessionmsg.h) do both.
   int constructSessionMsg(NWApplication& msg);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly
@@ -144,7 +178,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   static void releaseSessionMsg(NWApplication& msg);
 
   // The short text of a code a record raises, such as "client name missing";
-  // "unknown event code" for any other. A static text, never null.
+  // "unknown event code" for any other. Static text, never null.
   static char const* eventMeaning(int code);
 
   // 1 when other names the same application: by number string, byte for
@@ -154,22 +188,23 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int compare(QXApplication const& other) const;
   int compare(QXApplication const& other);
 
-  // Getters return the field itself, never a copy, whatever the flags say.
-  // getClient: null when there is no client name; valid until the next named
-  // init, assignment or destruction. getInstance, getSubclient, getBackupSet:
-  // valid while the record lives. getShortClient, getAppTypeName: valid until
-  // that name next changes.
+  // The getters return their field whatever hasNames says.
+  // The client name; null when there is none. Valid until the next named
+  // init, assignment or destruction.
   char const* getClient() const;
+  // The three fixed names: valid while the record lives, and each shows the
+  // name stored later.
   char const* getInstance() const;
   char const* getSubclient() const;
   char const* getBackupSet() const;
+  // Valid until the next operation that may change that name (its setter,
+  // the five-argument init, init(char const*), assignment) or destruction.
   char const* getShortClient() const;
   char const* getAppTypeName() const;
   QXAppType getAppType() const;
 
-  // Any length, the empty text included; null changes nothing; a pointer
-  // into this record is safe. A non-empty short client name is sent in place
-  // of the client name.
+  // Any length, the empty text included; null changes nothing. A non-empty
+  // short client name is sent in place of the client name.
   void setShortClient(char const* shortClient);
   void setAppTypeName(char const* appTypeName);
 
@@ -189,13 +224,9 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int getBkpSetID() const;
 
  private:
-  // The helpers are not part of the ABI.
-  // Raise an event on this record (after attaching argument) and return 0.
-  QXAPPCLIENT_LOCAL int fail(int code);
-  QXAPPCLIENT_LOCAL int fail(int code, int argument);
+  // The helpers that must see the fields; the others live in the source
+  // file. Hidden: they are not part of the ABI.
   QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
-  QXAPPCLIENT_LOCAL bool placeText(char*& field, char const* text, std::size_t length);
-  QXAPPCLIENT_LOCAL std::size_t lengthNow(char const* text, std::size_t measured) const;
   QXAPPCLIENT_LOCAL int initNames(bool withInstance, char const* scope, char const* client,
                                   QXAppType appType, char const* instance, char const* subclient,
                                   char const* backupSet);

@@ -1,11 +1,9 @@
 // QXSessionMsg: the holder of one session message NWApplication and of the
-// new[] buffers in it.
-//
-// fill() releases what the holder holds, then fills the message from a
-// record; the destructor releases it; release() hands the message over to
-// the network layer, whose buffers they then are. Whatever a fill leaves,
-// a message cut short by a buffer not obtained included, is released once
-// and only once. Move-only: the buffers have one owner.
+// new[] buffers in it. Whatever a fill leaves in the message, a message cut
+// short by a buffer not obtained included, is released once and only once:
+// by the next fill, a move assignment onto the holder or its destruction,
+// unless release() hands the message over first. Move-only: the buffers
+// have one owner.
 //
 // Thread rule: a holder is used by one thread at a time; distinct holders
 // share nothing.
@@ -32,9 +30,9 @@ class QXAPPCLIENT_EXPORT QXSessionMsg {
   QXSessionMsg& operator=(QXSessionMsg const&) = delete;
 
   // Releases the message held, then fills it with
-  // record.constructSessionMsg and returns its result. A fill that fails
-  // leaves the fields filled before the buffer not obtained, which the
-  // holder still releases; the rest are null and the flags 0.
+  // record.constructSessionMsg and returns its result (1 filled, 0 cut
+  // short). A fill cut short keeps the fields filled before the buffer not
+  // obtained; the rest are null and the flags 0.
   int fill(QXApplication& record);
 
   // The message held, valid until the next fill, release, move or
