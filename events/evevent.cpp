@@ -101,12 +101,15 @@ class HandlerCall {
 // One line per event, written with a single call so that lines from several
 // threads do not interleave. The line is built in a fixed buffer, without
 // allocating, since the event may be the one that reports memory running
-// out. Arguments that do not fit are left out and the line ends in " ...".
+// out. Its text keeps at most kTextLimit characters; an argument that would
+// take it further is left out, with every one after it, and kCut ends the
+// line instead.
 void writeToStandardError(EvReport const& report) {
+  constexpr std::size_t kTextLimit = 250;
   constexpr char kCut[] = " ...";
-  char line[256];
-  // Room for the text, leaving space for kCut, the newline and the NUL.
-  std::size_t const room = sizeof line - sizeof kCut - 1;
+  // The longest text, kCut, the newline and the NUL, with no byte to spare.
+  char line[kTextLimit + (sizeof kCut - 1) + 2];
+  std::size_t const room = kTextLimit + 1;  // snprintf's size: the text and its NUL
   // The head is at most 71 characters: a 20-character detail and an
   // 11-character flags value.
   std::size_t length = static_cast<std::size_t>(

@@ -6,6 +6,12 @@
 // process-wide handler set with EvEvent::setHandler or exchangeHandler, or,
 // with no handler, to one line on standard error.
 //
+// The line on standard error: "critical event 0xCCCCCCCC detail=D flags=F",
+// then " int=N" for each argument in order, then a newline. Its text keeps at
+// most 250 characters: an argument that would take it past 250 is left out,
+// with every argument after it, and " ..." ends the text instead. A line is
+// thus at most 254 characters before its newline.
+//
 // Thread rule: an EvEvent object is used by one thread at a time; distinct
 // objects share nothing but the handler, which setHandler and exchangeHandler
 // may change, and waitForReplacedHandlers wait for, from any thread.

@@ -135,6 +135,39 @@ TEST_F(AccessorTest, GetNumericsWritesInListOrder) {
   }
 }
 
+// Any two of the pointers given the same int: it holds the id of the later
+// one in list order, and every other id reaches its own int.
+TEST_F(AccessorTest, GetNumericsWritesEachPairOfAliasesInListOrder) {
+  QXApplication record;
+  record.setNumerics(1, 2, 3, 4);
+  std::vector<int> const fourIds{1, 2, 3, 4};
+  std::vector<int> const threeIds{1, 3, 4};
+  for (NumericsReader const& reader : kNumericsReaders) {
+    for (std::vector<int> const* ids : {&fourIds, &threeIds}) {
+      for (std::size_t first = 0; first < ids->size(); ++first) {
+        for (std::size_t later = first + 1; later < ids->size(); ++later) {
+          SCOPED_TRACE(std::string(reader.name) + ", " + std::to_string(ids->size()) +
+                       " ids, pointers " + std::to_string(first) + " and " + std::to_string(later) +
+                       " alike");
+          Slots slots(ids->size(), 0);
+          int shared = Slots::kUnwritten;
+          slots.pointers[first] = slots.pointers[later] = &shared;
+          std::vector<int*> const& p = slots.pointers;
+          if (ids->size() == 4) {
+            reader.four(record, p[0], p[1], p[2], p[3]);
+          } else {
+            reader.three(record, p[0], p[1], p[2]);
+          }
+          EXPECT_EQ(shared, (*ids)[later]);
+          std::vector<int> expected(*ids);
+          expected[first] = expected[later] = Slots::kUnwritten;
+          EXPECT_EQ(slots.values, expected);
+        }
+      }
+    }
+  }
+}
+
 // The two string members: any length stored whole, null ignored, and the
 // member's own text given back to it left as it is.
 TEST_F(AccessorTest, StringMembersStoreAnyTextAndIgnoreNull) {

@@ -320,9 +320,21 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
   }
 }
 
+// What an assignment from a record that shows from leaves when its
+// thrownAt-th string copy throws: the steps before it have run (the scope
+// name, the client name, and the short client name when the type name
+// throws), the rest of the target is as it was.
+RecordView assignedUpTo(RecordView target, RecordView const& from, int thrownAt) {
+  if (target.scope) target.scope = from.scope.value_or("");  // shown only with names
+  target.client = from.client;
+  if (thrownAt == 2) target.shortClient = from.shortClient;
+  return target;
+}
+
 // std::bad_alloc from a string member reaches the caller. A copy cut short
 // releases the client buffer it had made (the leak checkers see it if not);
-// a target cut short holds no client name or one of its own, and works on.
+// a target cut short holds what the steps of assignment before the throw
+// gave it, no client name or one of its own, and works on.
 TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
   Source const sources[] = {kSources[0], kSources[1], {"a number only", numberOnly}};
   for (Source const& source : sources) {
@@ -334,12 +346,16 @@ TEST_F(AllocationTest, ThrowingStringMemberReachesTheCaller) {
         [&](int n) { return withNthNewThrowing(n, [&] { QXApplication copy(original); }); });
     EXPECT_EQ(copyPoints, 2) << "short client and type name";
 
+    RecordView const from = viewWithMessage(original);
     for (Source const& target : kTargets) {
       SCOPED_TRACE(std::string(source.name) + " over " + target.name);
       int const assignPoints = failEachInTurn([&](int n) {
+        SCOPED_TRACE("string copy " + std::to_string(n) + " throws");
         QXApplication record;
         target.make(record);
+        RecordView const before = viewWithMessage(record);
         if (!withNthNewThrowing(n, [&] { record = original; })) return false;
+        EXPECT_EQ(viewWithMessage(record), assignedUpTo(before, from, n));
         if (record.getClient() != nullptr) {
           EXPECT_NE(original.getClient(), nullptr);
           EXPECT_NE(record.getClient(), original.getClient());

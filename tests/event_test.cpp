@@ -158,6 +158,44 @@ TEST_F(EventTest, LineOnStandardErrorCutsArgumentsThatDoNotFit) {
   EXPECT_EQ(line.substr(line.size() - 21), " int=-2147483648 ...\n") << line;
 }
 
+// The edges of the cut: a text of 250 characters is kept whole, one of 251
+// loses its last argument, and an argument that runs far past the end goes
+// with every argument after it, even one that would still fit. Each row's
+// line is written in full into a buffer that has no byte to spare, so a
+// miscounted cut also shows as an overflow under AddressSanitizer.
+TEST_F(EventTest, LineOnStandardErrorCutsAtItsLimit) {
+  struct Row {
+    char const* label;
+    long long detail;        // 0 gives a head of 42 characters, 10 one of 43
+    std::size_t widest;      // INT_MIN arguments first, 16 characters each
+    std::vector<int> tail;   // the arguments after them
+    std::size_t kept;        // arguments on the line
+    std::size_t textLength;  // the line without its newline
+  } const rows[] = {
+      {"250 characters, whole", 0, 13, {}, 13, 250},
+      {"251 characters, the last argument cut", 10, 13, {}, 12, 239},
+      {"250 characters, then one more", 0, 13, {0}, 13, 254},
+      {"251 characters, then one that would fit", 10, 13, {0}, 12, 239},
+      {"248 characters, then one that overruns the end", 0, 12, {123456789, INT_MIN}, 13, 252},
+  };
+  EvEvent::setHandler(nullptr, nullptr);
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<int> arguments(row.widest, INT_MIN);
+    arguments.insert(arguments.end(), row.tail.begin(), row.tail.end());
+    std::string expected =
+        "critical event 0x00000000 detail=" + std::to_string(row.detail) + " flags=0";
+    for (std::size_t i = 0; i < row.kept; ++i) expected += " int=" + std::to_string(arguments[i]);
+    if (row.kept < arguments.size()) expected += " ...";
+    ASSERT_EQ(expected.size(), row.textLength) << "the row itself";
+    EvEvent event;
+    for (int argument : arguments) event << argument;
+    testing::internal::CaptureStderr();
+    event.CriticalEvent(0, row.detail, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected + "\n");
+  }
+}
+
 // An event may report that memory ran out: writing its line allocates
 // nothing, so it cannot throw.
 TEST_F(EventTest, LineOnStandardErrorAllocatesNothing) {

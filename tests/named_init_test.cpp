@@ -424,6 +424,58 @@ TEST_F(NamedInitTest, NamesFromTheRecordItself) {
   }
 }
 
+// Names at the full 1023 characters taken from the record itself are stored
+// whole, also where a name is read from a field that an earlier store of the
+// same call has just overwritten.
+TEST_F(NamedInitTest, FullLengthNamesFromTheRecordItself) {
+  std::string const client(1023, 'c');
+  std::string const instance(1023, 'i');
+  std::string const subclient(1023, 's');
+  std::string const backupSet(1023, 'b');
+  Getter const c = &QXApplication::getClient;
+  Getter const i = &QXApplication::getInstance;
+  Getter const s = &QXApplication::getSubclient;
+  Getter const b = &QXApplication::getBackupSet;
+  struct Row {
+    char const* name;
+    bool six;
+    Getter scope, client, instance, subclient, backupSet;
+    std::string const *wantScope, *wantClient, *wantInstance, *wantSubclient, *wantBackupSet;
+  } const rows[] = {
+      {"six: each its own", true, b, c, i, s, b, &backupSet, &client, &instance, &subclient,
+       &backupSet},
+      {"six: each from the one stored before it", true, i, c, c, i, s, &instance, &client, &client,
+       &client, &client},
+      {"six: rotated", true, s, i, s, b, i, &subclient, &instance, &subclient, &backupSet,
+       &subclient},
+      {"five: each its own", false, i, c, nullptr, s, b, &instance, &client, &instance, &subclient,
+       &backupSet},
+      {"five: backup set from the subclient stored before it", false, s, b, nullptr, b, s,
+       &subclient, &backupSet, &instance, &backupSet, &backupSet},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    QXApplication record;
+    ASSERT_EQ(record.init("scope", client.c_str(), appType(1), instance.c_str(), subclient.c_str(),
+                          backupSet.c_str()),
+              1);
+    auto arg = [&record](Getter getter) { return getter ? (record.*getter)() : nullptr; };
+    Args const args{row.six,           arg(row.scope),     arg(row.client),   appType(2),
+                    arg(row.instance), arg(row.subclient), arg(row.backupSet)};
+    RecordView expected = viewWithMessage(record);
+    expected.scope = *row.wantScope;
+    expected.client = *row.wantClient;
+    expected.appType = 2;
+    expected.instance = *row.wantInstance;
+    expected.subclient = *row.wantSubclient;
+    expected.backupSet = *row.wantBackupSet;
+    clearEvents();
+    EXPECT_EQ(runInit(record, args), 1);
+    EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
+    EXPECT_EQ(viewWithMessage(record), expected);
+  }
+}
+
 // Repeated inits each allocate one client-name buffer and release the one
 // before (a leak checker sees any buffer left behind); a pointer taken from
 // a fixed field before an init shows the new name after it.

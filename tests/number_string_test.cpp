@@ -218,6 +218,11 @@ TEST_F(NumberStringTest, ReadingTheTwoNumbers) {
       {":", 0, 0},
       {" 12: 345", 12, 345},
       {"-3:+4", -3, 4},
+      {" -3:4", -3, 4},
+      {"1: -4", 1, -4},
+      {"- 3:+ 4", 0, 0},  // a sign must be right before the digits
+      {"1/2:3/4", 1, 3},  // '/' comes just before '0', as ':' just after '9'
+      {"/1:/2", 0, 0},
       {"12x:3y", 12, 3},
       {"abc:def", 0, 0},
       {"0:0", 0, 0},

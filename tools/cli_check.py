@@ -7,12 +7,24 @@
       Runs qxapp with its standard output a pipe whose reader has gone, and
       SIGPIPE at its default (qxapp must die of it, silently) or ignored (it
       must exit 3 and say that the output could not be written).
+  cli_check.py full-device QXAPP ARGS...
+      Runs qxapp with its standard output /dev/full, where every write fails:
+      it must exit 3 and say that the output could not be written.
+  cli_check.py size-limit BYTES QXAPP ARGS...
+      Runs qxapp with its standard output a new file that may grow to BYTES
+      bytes (RLIMIT_FSIZE, SIGXFSZ ignored), so that the write that reaches
+      the limit is cut short and later ones fail: it must exit 3 and say so,
+      and the file must hold the first BYTES bytes that it wrote.
 """
 import json
 import os
+import resource
 import signal
 import subprocess
 import sys
+import tempfile
+
+NOT_WRITTEN = (3, b"qxapp: the output could not be written\n")
 
 
 def fail(why):
@@ -58,11 +70,35 @@ def check_closed_pipe(disposition, command):
     run = subprocess.run(command, stdout=writer, stderr=subprocess.PIPE, check=False,
                          preexec_fn=lambda: signal.signal(signal.SIGPIPE, action))
     os.close(writer)
+    want = (-signal.SIGPIPE, b"") if disposition == "default" else NOT_WRITTEN
+    expect_status("SIGPIPE " + disposition, run, want)
+
+
+def expect_status(case, run, want):
     got = (run.returncode, run.stderr)
-    want = ((-signal.SIGPIPE, b"") if disposition == "default"
-            else (3, b"qxapp: the output could not be written\n"))
     if got != want:
-        fail("SIGPIPE %s: got status and stderr %r, expected %r" % (disposition, got, want))
+        fail("%s: got status and stderr %r, expected %r" % (case, got, want))
+
+
+def check_full_device(command):
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, check=False)
+    expect_status("/dev/full", run, NOT_WRITTEN)
+
+
+def check_size_limit(limit, command):
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE,
+                           (limit, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+    with tempfile.TemporaryFile() as output:
+        run = subprocess.run(command, stdout=output, stderr=subprocess.PIPE, check=False,
+                             preexec_fn=limit_file_size)
+        expect_status("a file of at most %d bytes" % limit, run, NOT_WRITTEN)
+        output.seek(0, os.SEEK_END)
+        if output.tell() != limit:
+            fail("the file holds %d bytes, not the %d up to the limit" % (output.tell(), limit))
 
 
 def main(argv):
@@ -70,6 +106,10 @@ def main(argv):
         check_json(argv[2], argv[3])
     elif len(argv) > 3 and argv[1] == "closed-pipe" and argv[2] in ("default", "ignored"):
         check_closed_pipe(argv[2], argv[3:])
+    elif len(argv) > 2 and argv[1] == "full-device":
+        check_full_device(argv[2:])
+    elif len(argv) > 3 and argv[1] == "size-limit" and argv[2].isdigit():
+        check_size_limit(int(argv[2]), argv[3:])
     else:
         fail("usage: see the head of this file")
 
