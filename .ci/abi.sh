@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # ABI guard: builds the two libraries, describes their ABI with abidw exactly
 # as abi/update.sh does, and compares it with the committed baselines in abi/
 # using abidiff. Any difference fails, compatible ones (an added function)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Benchmarks: builds them with the Release preset "bench", runs each once
 # for a very short time (a benchmark whose check of its result fails makes
 # the binary exit 1), then holds the instruction count of every benchmark,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Line and branch coverage of appclient/ and events/ by every test, measured
 # with gcov and reported with gcovr. Branches that the compiler adds for
 # exceptions, and branches it can never take, are left out. Fails below 100%

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Replays the committed corpora, then runs each libFuzzer target for a bounded
 # time from its seed corpus in fuzz/corpus/<target>/. Fails on any finding;
 # the input that found it is left in build/fuzz/findings/<target>/, and once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Helpers shared by the CI scripts. Source it; do not run it.
 
 # need_packages PKG...: installs the Debian packages that are missing, without

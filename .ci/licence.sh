@@ -43,7 +43,7 @@ comment() {
     *.cpp | *.h | *.h.in) echo "// $line" ;;
     *.map) echo "/* $line */" ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.cmake.in | *.sh | .ci/run | */Makefile | \
-      *.pc.in | *.allow | *.py | *.supp | .gitignore | .clang-format | .clang-tidy)
+      *.pc.in | *.py | *.supp | .gitignore | .clang-format | .clang-tidy)
       echo "# $line" ;;
     *) return 1 ;;
   esac

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Static analysis of our sources: clang-format over every C++ file of the
 # repo, then clang-tidy with the checked-in .clang-tidy and cppcheck, both
 # over the compile commands of a configured build (no compiling needed). Any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # the concurrency tests under ThreadSanitizer. A finding ends the test program
 # with a non-zero status, which fails its test and this script.

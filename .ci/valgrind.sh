@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # valgrind memcheck over the whole plain test program and the C test programs,
 # leaks counted as errors.
 #   bash .ci/valgrind.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes the ABI baselines of the two libraries, abi/libqxappclient.abi and
 # abi/libQxLib.abi, with libabigail's abidw. Run it in the commit that changes
 # the ABI on purpose, and commit abi/ with the change:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QXApplication: the record that names one protected application.
 //
 // A record holds a named identity (scope, client, application type, instance,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QXSessionMsg: the holder of one session message NWApplication and of the
 // new[] buffers in it. Whatever a fill leaves in the message, a message cut
 // short by a buffer not obtained included, is released once and only once:

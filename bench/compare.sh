@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Compares the benchmarks of the working tree (the change, committed or not)
 # with those of a base commit: builds both the same way, then runs both in
 # one go on this machine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Instructions per operation of every benchmark, counted by callgrind. The
 # counts are exact and repeat from run to run, where times move with code
 # placement, caches and load, so they tell a real change from noise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The least work of the operations where QXApplication does more than the
 // operation needs, measured beside the record's own so that the benchmarks
 // show how far it is from the work it cannot avoid. Every other operation of

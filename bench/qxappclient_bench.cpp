@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Benchmarks of QXApplication's operations, each named after its operation:
 // "copy/16" copies a record whose names are 16 characters long. Three also
 // run in the least-work form of bench/least_work.h ("copyLeastWork/16"

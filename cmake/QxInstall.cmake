@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the two libraries, the headers under include/qxappclient/, the
 # CMake package QxAppClient and the pkg-config file qxappclient.pc, so that a
 # consumer writes

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Debian packages, built with `cpack -G DEB` in the build directory:
 #   libqxappclient1     the two shared libraries (the Runtime component)
 #   libqxappclient-dev  headers, .so links, CMake and pkg-config files

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sanitizer and coverage instrumentation for every target of the project.
 # Both are chosen by whoever configures the build, for the whole build, so
 # they are set directory-wide here rather than per target:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // EvEvent: the support library's event base class, as QXApplication relies on it.
 //
 // An object prepares an event by attaching arguments with addArgument (or the

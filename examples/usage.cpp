@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The README's usage example as a program, which CTest builds and runs. The
 // lines between the two marker comments are the README's code block, as the
 // Readme tests check; the rest stands in for the network layer.

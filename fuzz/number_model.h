@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A plain model of how a stored number string is read, written from the
 // format's rules and independent of the library's code: the vorlen id is the
 // first token (leading colons skipped, up to the next colon), the application

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the number readers: any stored text is read as the plain model in
 // number_model.h reads it, by both storing operations, and reading leaves the
 // text unchanged. A text of 25 or more characters is refused by init and by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes sequences of operations on three records against a model of each
 // record kept beside it. The input decodes into inits with texts of every
 // length around the limits (null, fresh, or pointers a getter returned),

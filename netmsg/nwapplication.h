@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // NWApplication: the session message that names an application when the
 // network layer opens a session. QXApplication::constructSessionMsg fills it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How often each operation allocates, counted, not timed: the getters, the
 // number readers and compare allocate nothing; every other operation takes
 // exactly the buffers its contract names, each its text plus one byte, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Allocation failure at every point of every operation that allocates.
 //
 // Each operation is run with its 1st, 2nd, ... nothrow new[] failing in turn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Operations that only read may run side by side on records that no thread
 // changes; the handler may be changed, and waited for, while other threads
 // raise events, and so may the C handlers of the C interface. Run under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two named init overloads: the order in which they refuse bad
 // arguments, the length limits, what each form stores and leaves, a
 // client-name buffer that is not obtained, and names that point into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application number string: storing it with init(char const*) and
 // setNumberString, returning it, and reading the vorlen id and the
 // application number out of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The README against the code it describes, so that the two cannot drift
 // apart: its table of event codes against enum QXEventCode and
 // QXApplication::eventMeaning, and its usage example against

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Checks of qxapp's output that the CMake test table cannot make itself.
 
   cli_check.py json EXPECTED FILE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs qxapp once and checks its exit status and what it wrote:
 #   cmake -DQXAPP=<exe> -DEXIT=<status> [-DSTDOUT=<regex> | -DSTDOUT_FILE=<file>]
 #         [-DSTDERR=<regex>] [-DENV=<NAME=VALUE;...>]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // qxapp: shows what QXApplication records send and how they compare, for
 // support engineers.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program outside the library: names one application, fills the session
 // message and prints it, with a handler that counts the events raised. CI
 // builds it, with plain.cpp, every way a consumer takes the library in
