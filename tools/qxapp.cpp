@@ -29,7 +29,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,29 +200,24 @@ CodePoint decodeUtf8(char const* text) {
   return point;
 }
 
-// How one piece of a text is written out.
-enum class Piece {
-  kAsIs,         // printable for the reader
-  kBackslashed,  // '"' or '\'
-  kEscaped,      // a valid code point that is not shown as it is
-  kStray,        // a byte outside any valid UTF-8 sequence
-};
-
-// Cuts a text into pieces, each a code point or a stray byte, and hands each
-// to write(piece, bytes, length, codePoint). The one place that decides what
-// a reader sees as it is, for the text form and for JSON alike.
-template <typename Write>
-void writePieces(char const* text, Charset const& charset, Write write) {
+// Appends a text to out, one code point or stray byte at a time: printable
+// ones as they are, '"' and '\\' behind a backslash, and every other one
+// through escape(bytes, length, point), where point.length is 0 for a byte
+// outside any valid UTF-8 sequence. The one place that decides what a reader
+// sees as it is, for the text form and for JSON alike.
+template <typename Escape>
+void appendShown(std::string& out, char const* text, Charset const& charset, Escape escape) {
   for (char const* cursor = text; *cursor != '\0';) {
     CodePoint const point = decodeUtf8(cursor);
-    Piece piece = Piece::kStray;
-    if (point.value == '"' || point.value == '\\') {
-      piece = Piece::kBackslashed;
-    } else if (point.length != 0) {
-      piece = charset.showsAsIs(point.value) ? Piece::kAsIs : Piece::kEscaped;
-    }
     std::size_t const length = point.length == 0 ? 1 : point.length;
-    write(piece, cursor, length, point.value);
+    if (point.value == '"' || point.value == '\\') {
+      out += '\\';
+      out += *cursor;
+    } else if (point.length != 0 && charset.showsAsIs(point.value)) {
+      out.append(cursor, length);
+    } else {
+      escape(cursor, length, point);
+    }
     cursor += length;
   }
 }
@@ -239,19 +233,11 @@ void appendFormatted(std::string& out, char const* format, unsigned value) {
 // recolour the terminal, every byte not shown as it is written as \xHH.
 std::string quoted(char const* text, Charset const& charset) {
   std::string shown = "\"";
-  writePieces(text, charset,
-              [&shown](Piece piece, char const* bytes, std::size_t length, char32_t) {
-                if (piece == Piece::kAsIs) {
-                  shown.append(bytes, length);
-                } else if (piece == Piece::kBackslashed) {
-                  shown += '\\';
-                  shown += *bytes;
-                } else {
-                  for (std::size_t i = 0; i < length; ++i) {
-                    appendFormatted(shown, "\\x%02x", static_cast<unsigned char>(bytes[i]));
-                  }
-                }
-              });
+  appendShown(shown, text, charset, [&shown](char const* bytes, std::size_t length, CodePoint) {
+    for (std::size_t i = 0; i < length; ++i) {
+      appendFormatted(shown, "\\x%02x", static_cast<unsigned char>(bytes[i]));
+    }
+  });
   return shown + "\"";
 }
 
@@ -263,23 +249,17 @@ std::string jsonText(char const* text, Charset const& charset) {
   if (text == nullptr) return "\"text\":null";
   std::string json = "\"text\":\"";
   bool stray = false;
-  writePieces(text, charset,
-              [&json, &stray](Piece piece, char const* bytes, std::size_t length, char32_t point) {
-                if (piece == Piece::kAsIs) {
-                  json.append(bytes, length);
-                } else if (piece == Piece::kBackslashed) {
-                  json += '\\';
-                  json += *bytes;
-                } else if (piece == Piece::kStray) {
-                  json += "\\ufffd";
-                  stray = true;
-                } else if (point > 0xffff) {  // a surrogate pair
-                  appendFormatted(json, "\\u%04x", 0xd800 + ((point - 0x10000) >> 10U));
-                  appendFormatted(json, "\\u%04x", 0xdc00 + (point & 0x3ffU));
-                } else {
-                  appendFormatted(json, "\\u%04x", point);
-                }
-              });
+  appendShown(json, text, charset, [&json, &stray](char const*, std::size_t, CodePoint point) {
+    if (point.length == 0) {
+      json += "\\ufffd";
+      stray = true;
+    } else if (point.value > 0xffff) {  // a surrogate pair
+      appendFormatted(json, "\\u%04x", 0xd800 + ((point.value - 0x10000) >> 10U));
+      appendFormatted(json, "\\u%04x", 0xdc00 + (point.value & 0x3ffU));
+    } else {
+      appendFormatted(json, "\\u%04x", point.value);
+    }
+  });
   json += '"';
   if (!stray) return json;
   json += ",\"hex\":\"";
@@ -467,14 +447,25 @@ IdentityOption const* findIdentityOption(Command const& command, char const* wor
   return nullptr;
 }
 
-// Accepts exactly a decimal 32-bit integer, negative ones included.
-bool parseType(char const* text, QXAppType* type) {
-  bool const digit = *text >= '0' && *text <= '9';
-  if (!digit && *text != '-' && *text != '+') return false;
+// Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
+// clears *fits when the value lies outside the int range.
+char const* readDecimal(char const* text, bool* fits, long long* value = nullptr) {
+  char const* const digits = text + (*text == '+' || *text == '-' ? 1 : 0);
+  if (*digits < '0' || *digits > '9') return nullptr;
   errno = 0;
   char* end = nullptr;
-  long const value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  long long const read = std::strtoll(text, &end, 10);
+  if (errno == ERANGE || read < INT_MIN || read > INT_MAX) *fits = false;
+  if (value != nullptr) *value = read;
+  return end;
+}
+
+// Accepts exactly a decimal 32-bit integer, negative ones included.
+bool parseType(char const* text, QXAppType* type) {
+  bool fits = true;
+  long long value = 0;
+  char const* const end = readDecimal(text, &fits, &value);
+  if (end == nullptr || *end != '\0' || !fits) return false;
   *type = static_cast<QXAppType>(value);
   return true;
 }
@@ -611,18 +602,6 @@ int runMessage(CommandLine const& line, Context& context) {
   return 0;
 }
 
-// Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
-// clears *fits when the value lies outside the int range.
-char const* readDecimal(char const* text, bool* fits) {
-  char const* const digits = text + (*text == '+' || *text == '-' ? 1 : 0);
-  if (*digits < '0' || *digits > '9') return nullptr;
-  errno = 0;
-  char* end = nullptr;
-  long long const value = std::strtoll(text, &end, 10);
-  if (errno == ERANGE || value < INT_MIN || value > INT_MAX) *fits = false;
-  return end;
-}
-
 struct NumberForm {
   bool wellFormed;  // DIGITS:DIGITS, each with an optional sign
   bool fits;        // and both numbers within the int range
@@ -638,14 +617,10 @@ NumberForm formOf(char const* text) {
 
 int runNumber(CommandLine const& line, Context& context) {
   char const* const text = line.operands.front();
+  Identity given;
+  given.number = text;
   QXApplication record;
-  context.codes.clear();
-  if (record.init(text) == 0) {
-    Identity given;
-    given.number = text;
-    reportRefusal(given, nullptr, context);
-    return kExitRefused;
-  }
+  if (!storeIdentity(given, nullptr, record, context)) return kExitRefused;
   int const vorlen = record.getVorlenID();
   int const number = record.getAppNumber();
   NumberForm const form = formOf(text);
