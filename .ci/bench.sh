@@ -12,16 +12,13 @@ cd "$(dirname "$0")/.."
 
 # valgrind before the build: the benchmarks mark their measured loops for
 # callgrind only when its header is there.
-need_packages cmake g++ ninja-build libgtest-dev python3 locales libbenchmark-dev valgrind
+need_packages cmake g++ ninja-build libbenchmark-dev valgrind
 
-step "build (preset bench)"
-cmake --preset bench
-cmake --build --preset bench --target qxappclient_bench
+# The count builds the preset, which the run below then uses.
+step "instruction counts against bench/instructions.baseline"
+bash bench/instructions.sh --check
 
 step "every benchmark once, briefly"
 # A plain number of seconds, which every Google Benchmark release accepts.
 # The times it prints are not measurements.
 build/bench/bench/qxappclient_bench --benchmark_min_time=0.001
-
-step "instruction counts against bench/instructions.baseline"
-bash bench/instructions.sh --check

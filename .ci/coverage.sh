@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ ninja-build libgtest-dev python3 locales gcovr
+need_packages g++ "${preset_packages[@]}" gcovr
 
 step "build with coverage and run every test"
 cmake --preset coverage

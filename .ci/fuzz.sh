@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 locales
+need_packages clang libclang-rt-14-dev "${preset_packages[@]}"
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

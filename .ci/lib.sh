@@ -21,6 +21,11 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# What configuring a preset with its tests needs, besides a compiler:
+# GoogleTest; python3 for qxapp's tests (tools/cli_check.py) and the ctypes
+# test of the C interface; locales for qxapp's cases in a Latin-1 locale.
+preset_packages=(cmake ninja-build libgtest-dev python3 locales)
+
 # step NAME: prints a heading, so a CI log reads as a list of steps.
 step() { printf '\n== %s\n' "$*"; }
 

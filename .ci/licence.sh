@@ -51,11 +51,16 @@ comment() {
 
 has_line() { head -n 3 "$1" | grep -qF "$line"; }
 
-mapfile -t files < <(git ls-files --cached --others --exclude-standard | LC_ALL=C sort -u)
+# The files that must carry the line: every file of the repository that is
+# not exempt.
+files=()
+while IFS= read -r file; do
+  [ -f "$file" ] && ! exempt "$file" && files+=("$file")
+done < <(git ls-files --cached --others --exclude-standard | LC_ALL=C sort -u)
 
 if [ "${1:-}" = --add ]; then
   for file in "${files[@]}"; do
-    [ -f "$file" ] && ! exempt "$file" && ! has_line "$file" || continue
+    has_line "$file" && continue
     text=$(comment "$file") || continue  # reported by the check below
     if head -n 1 "$file" | grep -q '^#!'; then
       sed -i "1a $text" "$file"
@@ -68,10 +73,7 @@ fi
 
 missing=()
 unknown=()
-checked=0
 for file in "${files[@]}"; do
-  [ -f "$file" ] && ! exempt "$file" || continue
-  checked=$((checked + 1))
   has_line "$file" && continue
   if comment "$file" >/dev/null; then
     missing+=("$file")
@@ -93,4 +95,4 @@ if [ ${#missing[@]} -gt 0 ] || [ ${#unknown[@]} -gt 0 ]; then
   fi
   exit 1
 fi
-echo "ok: all $checked files that are not exempt carry \"$line\""
+echo "ok: all ${#files[@]} files that are not exempt carry \"$line\""

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ ninja-build libgtest-dev clang-format clang-tidy cppcheck
+need_packages cmake g++ ninja-build clang-format clang-tidy cppcheck
 
 # Every C++ file of the repo, tracked or new and not ignored, in the style of
 # .clang-format; its first comment is the command that formats them.

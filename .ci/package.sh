@@ -106,8 +106,7 @@ runpath() { objdump -p "$1" | awk '$1 == "RUNPATH" || $1 == "RPATH" {print $2}';
 # needed FILE: the file's DT_NEEDED entries, one a line.
 needed() { objdump -p "$1" | awk '$1 == "NEEDED" {print $2}'; }
 
-# check_tool QXAPP: the installed tool runs and names both versions; its man
-# page renders without a warning.
+# check_tool QXAPP: the installed tool runs and names both versions.
 check_tool() {
   local output
   output=$("$1" --version) || fail "$1 --version failed: $output"
@@ -115,6 +114,7 @@ check_tool() {
     fail "$1 --version printed: $output"
   echo "ok: $1 --version"
 }
+# check_man_page PAGE: the man page renders without a warning.
 check_man_page() {
   man --warnings -l "$1" >/dev/null 2>"$work/man.err" || fail "man cannot render $1"
   [ ! -s "$work/man.err" ] || fail "man warns about $1: $(cat "$work/man.err")"

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ ninja-build libgtest-dev python3 locales
+need_packages g++ "${preset_packages[@]}"
 
 # allocator_may_return_null: the tests make the nothrow new[] return null on
 # purpose, and the library must see that null rather than an abort.

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ ninja-build libgtest-dev python3 locales valgrind
+need_packages g++ "${preset_packages[@]}" valgrind
 
 step "build (default preset; nothing to do when .ci/run built it already)"
 cmake --preset default
