@@ -80,6 +80,17 @@ void fillHeld(QXApplication& record) {
   record.setAppTypeName("TypeName");
 }
 
+// An init whose names are taken from the record's own fields through the
+// getters of a row, and the names it must store.
+using Getter = char const* (QXApplication::*)() const;
+
+struct OwnNames {
+  char const* name;
+  bool six;
+  Getter scope, client, instance, subclient, backupSet;
+  char const *wantScope, *wantClient, *wantInstance, *wantSubclient, *wantBackupSet;
+};
+
 class NamedInitTest : public qxtest::EventTest {
  protected:
   // The event a refusal with code raises (0: none): the two name-too-long
@@ -133,6 +144,32 @@ class NamedInitTest : public qxtest::EventTest {
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
     EXPECT_EQ(sizes, std::vector<std::size_t>{std::strlen(args.client) + 1});
+    EXPECT_EQ(viewWithMessage(record), expected);
+  }
+
+  // Runs the init of row with names read from record itself; expects one
+  // client-name buffer and the names the row wants.
+  void expectOwnNamesStored(QXApplication& record, OwnNames const& row) {
+    RecordView expected = viewWithMessage(record);
+    expected.scope = row.wantScope;
+    expected.client = row.wantClient;
+    expected.appType = 4;
+    expected.instance = row.wantInstance;
+    expected.subclient = row.wantSubclient;
+    expected.backupSet = row.wantBackupSet;
+    if (!row.six) expected.shortClient = expected.appTypeName = "";
+    auto arg = [&record](Getter getter) { return getter ? (record.*getter)() : nullptr; };
+    Args const args{row.six,           arg(row.scope),     arg(row.client),   appType(4),
+                    arg(row.instance), arg(row.subclient), arg(row.backupSet)};
+    clearEvents();
+    int result = -1;
+    {
+      qxtest::FailNothrowNew probe;
+      result = runInit(record, args);
+      EXPECT_EQ(probe.calls(), 1);
+    }
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
     EXPECT_EQ(viewWithMessage(record), expected);
   }
 };
@@ -361,15 +398,6 @@ TEST_F(NamedInitTest, ClientBufferNotObtained) {
   }
 }
 
-using Getter = char const* (QXApplication::*)() const;
-
-struct OwnNames {
-  char const* name;
-  bool six;
-  Getter scope, client, instance, subclient, backupSet;
-  char const *wantScope, *wantClient, *wantInstance, *wantSubclient, *wantBackupSet;
-};
-
 // Names taken from the record itself. The client name is copied before the
 // instance, subclient and backup set names are stored, in that order, and
 // each of those reads its field as it stands when its turn comes; the old
@@ -401,27 +429,7 @@ TEST_F(NamedInitTest, NamesFromTheRecordItself) {
     SCOPED_TRACE(row.name);
     QXApplication record;
     fillHeld(record);
-    RecordView expected = viewWithMessage(record);
-    expected.scope = row.wantScope;
-    expected.client = row.wantClient;
-    expected.appType = 4;
-    expected.instance = row.wantInstance;
-    expected.subclient = row.wantSubclient;
-    expected.backupSet = row.wantBackupSet;
-    if (!row.six) expected.shortClient = expected.appTypeName = "";
-    auto arg = [&record](Getter getter) { return getter ? (record.*getter)() : nullptr; };
-    Args const args{row.six,           arg(row.scope),     arg(row.client),   appType(4),
-                    arg(row.instance), arg(row.subclient), arg(row.backupSet)};
-    clearEvents();
-    int result = -1;
-    {
-      qxtest::FailNothrowNew probe;
-      result = runInit(record, args);
-      EXPECT_EQ(probe.calls(), 1);
-    }
-    EXPECT_EQ(result, 1);
-    EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
-    EXPECT_EQ(viewWithMessage(record), expected);
+    expectOwnNamesStored(record, row);
   }
 }
 
@@ -433,47 +441,27 @@ TEST_F(NamedInitTest, FullLengthNamesFromTheRecordItself) {
   std::string const instance(1023, 'i');
   std::string const subclient(1023, 's');
   std::string const backupSet(1023, 'b');
+  char const* const wc = client.c_str();
+  char const* const wi = instance.c_str();
+  char const* const ws = subclient.c_str();
+  char const* const wb = backupSet.c_str();
   Getter const c = &QXApplication::getClient;
   Getter const i = &QXApplication::getInstance;
   Getter const s = &QXApplication::getSubclient;
   Getter const b = &QXApplication::getBackupSet;
-  struct Row {
-    char const* name;
-    bool six;
-    Getter scope, client, instance, subclient, backupSet;
-    std::string const *wantScope, *wantClient, *wantInstance, *wantSubclient, *wantBackupSet;
-  } const rows[] = {
-      {"six: each its own", true, b, c, i, s, b, &backupSet, &client, &instance, &subclient,
-       &backupSet},
-      {"six: each from the one stored before it", true, i, c, c, i, s, &instance, &client, &client,
-       &client, &client},
-      {"six: rotated", true, s, i, s, b, i, &subclient, &instance, &subclient, &backupSet,
-       &subclient},
-      {"five: each its own", false, i, c, nullptr, s, b, &instance, &client, &instance, &subclient,
-       &backupSet},
-      {"five: backup set from the subclient stored before it", false, s, b, nullptr, b, s,
-       &subclient, &backupSet, &instance, &backupSet, &backupSet},
+  OwnNames const rows[] = {
+      {"six: each its own", true, b, c, i, s, b, wb, wc, wi, ws, wb},
+      {"six: each from the one stored before it", true, i, c, c, i, s, wi, wc, wc, wc, wc},
+      {"six: rotated", true, s, i, s, b, i, ws, wi, ws, wb, ws},
+      {"five: each its own", false, i, c, nullptr, s, b, wi, wc, wi, ws, wb},
+      {"five: backup set from the subclient stored before it", false, s, b, nullptr, b, s, ws, wb,
+       wi, wb, wb},
   };
-  for (Row const& row : rows) {
+  for (OwnNames const& row : rows) {
     SCOPED_TRACE(row.name);
     QXApplication record;
-    ASSERT_EQ(record.init("scope", client.c_str(), appType(1), instance.c_str(), subclient.c_str(),
-                          backupSet.c_str()),
-              1);
-    auto arg = [&record](Getter getter) { return getter ? (record.*getter)() : nullptr; };
-    Args const args{row.six,           arg(row.scope),     arg(row.client),   appType(2),
-                    arg(row.instance), arg(row.subclient), arg(row.backupSet)};
-    RecordView expected = viewWithMessage(record);
-    expected.scope = *row.wantScope;
-    expected.client = *row.wantClient;
-    expected.appType = 2;
-    expected.instance = *row.wantInstance;
-    expected.subclient = *row.wantSubclient;
-    expected.backupSet = *row.wantBackupSet;
-    clearEvents();
-    EXPECT_EQ(runInit(record, args), 1);
-    EXPECT_TRUE(events_.empty()) << ::testing::PrintToString(codes());
-    EXPECT_EQ(viewWithMessage(record), expected);
+    ASSERT_EQ(record.init("scope", wc, appType(1), wi, ws, wb), 1);
+    expectOwnNamesStored(record, row);
   }
 }
 
