@@ -146,6 +146,21 @@ struct Gate {
     this->*flag = true;
     changed.notify_all();
   }
+
+  // Called by the waiter as soon as its wait has returned.
+  void markReturned() {
+    std::lock_guard<std::mutex> guard(lock);
+    finishedAtReturn = finished;
+    waitReturned = true;
+    changed.notify_all();
+  }
+  // Whether the wait returns within the time given. Not the proof, which is
+  // finishedAtReturn: a wait that returned early is caught here already,
+  // while the call is still blocked.
+  bool returnsWithin(std::chrono::milliseconds time) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, time, [this] { return waitReturned; });
+  }
 };
 
 void ignoreEvent(EvReport const&, void*) {}
@@ -179,17 +194,10 @@ TEST_F(ConcurrencyOfHandlers, WaitHoldsWhileAReplacedHandlerRuns) {
     if (row.replace) EvEvent::setHandler(&ignoreEvent, nullptr);
     std::thread waiter([&gate] {
       EvEvent::waitForReplacedHandlers();
-      std::lock_guard<std::mutex> guard(gate.lock);
-      gate.finishedAtReturn = gate.finished;
-      gate.waitReturned = true;
-      gate.changed.notify_all();
+      gate.markReturned();
     });
     if (row.replace) {
-      // Not the proof, which is finishedAtReturn below: a wait that returned
-      // early is caught here already, while the call is still blocked.
-      std::unique_lock<std::mutex> guard(gate.lock);
-      EXPECT_FALSE(gate.changed.wait_for(guard, std::chrono::milliseconds(50),
-                                         [&gate] { return gate.waitReturned; }));
+      EXPECT_FALSE(gate.returnsWithin(std::chrono::milliseconds(50)));
     } else {
       waiter.join();  // would never end if the wait held
     }
@@ -220,8 +228,7 @@ TEST_F(ConcurrencyOfHandlers, WaitFromInsideAHandlerWaitsForOtherThreadsOnly) {
         EvEvent::setHandler(&ignoreEvent, nullptr);
         gate->set(&Gate::open);
         EvEvent::waitForReplacedHandlers();
-        std::lock_guard<std::mutex> guard(gate->lock);
-        gate->finishedAtReturn = gate->finished;
+        gate->markReturned();
       },
       &gate);
   EvEvent event;
@@ -303,17 +310,9 @@ TEST(ConcurrencyOfCHandlers, RemovalWaitsForACallOnAnotherThread) {
   int removal = QX_EXCEPTION;
   std::thread remover([&] {
     removal = qx_handler_remove(installed);
-    std::lock_guard<std::mutex> guard(gate->lock);
-    gate->finishedAtReturn = gate->finished;
-    gate->waitReturned = true;
-    gate->changed.notify_all();
+    gate->markReturned();
   });
-  {
-    // Not the proof, which is finishedAtReturn below.
-    std::unique_lock<std::mutex> guard(gate->lock);
-    EXPECT_FALSE(gate->changed.wait_for(guard, std::chrono::milliseconds(50),
-                                        [&gate] { return gate->waitReturned; }));
-  }
+  EXPECT_FALSE(gate->returnsWithin(std::chrono::milliseconds(50)));
   gate->set(&Gate::open);
   raiser.join();
   remover.join();

@@ -102,19 +102,35 @@ void storeSample(QXApplication& record, bool names, bool number) {
   record.setAppTypeName("database");
 }
 
+// What a message shows: its texts in fill order ("(null)" for a null field),
+// then appType and the two flags.
+std::vector<std::string> shown(NWApplication const& msg) {
+  std::vector<std::string> result;
+  for (TextField const& field : kFillOrder) {
+    char const* const text = msg.*field.member;
+    result.emplace_back(text == nullptr ? "(null)" : text);
+  }
+  for (int value : {msg.appType, msg.hasNames, msg.hasNumber})
+    result.push_back(std::to_string(value));
+  return result;
+}
+
+std::vector<std::string> const kEmpty = shown(NWApplication{});
+
+// Each combination of the two identities a record can hold.
+struct Identity {
+  char const* name;
+  bool names, number;
+};
+constexpr Identity kIdentities[] = {
+    {"both identities", true, true},
+    {"names", true, false},
+    {"number", false, true},
+    {"neither identity", false, false},
+};
+
 TEST_F(MessageTest, WritesTheFieldsOfEachIdentity) {
-  struct Row {
-    char const* name;
-    bool names;
-    bool number;
-  };
-  Row const rows[] = {
-      {"neither", false, false},
-      {"names", true, false},
-      {"number", false, true},
-      {"both", true, true},
-  };
-  for (Row const& row : rows) {
+  for (Identity const& row : kIdentities) {
     SCOPED_TRACE(row.name);
     QXApplication record;
     storeSample(record, row.names, row.number);
@@ -342,18 +358,6 @@ TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
   EXPECT_EQ(points, kBuffers);
 }
 
-// Every field of a message as NWApplication{} has it.
-::testing::AssertionResult freshlyPrepared(NWApplication const& msg) {
-  for (TextField const& field : kFillOrder) {
-    if (msg.*field.member != nullptr) return ::testing::AssertionFailure() << field.name << " set";
-  }
-  if (msg.appType != 0 || msg.hasNames != 0 || msg.hasNumber != 0) {
-    return ::testing::AssertionFailure() << "appType " << msg.appType << ", hasNames "
-                                         << msg.hasNames << ", hasNumber " << msg.hasNumber;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // releaseSessionMsg leaves any message as freshly prepared, and a released
 // message can be released again. A buffer it does not release shows as a leak
 // under the sanitizer and valgrind runs of this program.
@@ -363,12 +367,9 @@ TEST_F(MessageTest, ReleaseLeavesTheMessageFreshlyPrepared) {
     bool names, number;
     int failAt;  // the buffer not obtained while filling; 0: none
   };
-  std::vector<Row> rows = {
-      {"both identities", true, true, 0},
-      {"names", true, false, 0},
-      {"number", false, true, 0},
-      {"neither identity", false, false, 0},
-  };
+  std::vector<Row> rows;
+  for (Identity const& identity : kIdentities)
+    rows.push_back({identity.name, identity.names, identity.number, 0});
   for (int k = 1; k <= kBuffers; ++k)
     rows.push_back({"cut short at buffer " + std::to_string(k), true, true, k});
   for (Row const& row : rows) {
@@ -381,17 +382,17 @@ TEST_F(MessageTest, ReleaseLeavesTheMessageFreshlyPrepared) {
       EXPECT_EQ(record.constructSessionMsg(msg), row.failAt == 0 ? 1 : 0);
     }
     QXApplication::releaseSessionMsg(msg);
-    EXPECT_TRUE(freshlyPrepared(msg));
+    EXPECT_EQ(shown(msg), kEmpty);
     QXApplication::releaseSessionMsg(msg);
-    EXPECT_TRUE(freshlyPrepared(msg));
+    EXPECT_EQ(shown(msg), kEmpty);
   }
 
   NWApplication neverFilled{};
   QXApplication::releaseSessionMsg(neverFilled);
-  EXPECT_TRUE(freshlyPrepared(neverFilled));
+  EXPECT_EQ(shown(neverFilled), kEmpty);
   NWApplication flagsOnly{nullptr, nullptr, 7, nullptr, nullptr, nullptr, nullptr, 1, 1};
   QXApplication::releaseSessionMsg(flagsOnly);
-  EXPECT_TRUE(freshlyPrepared(flagsOnly));
+  EXPECT_EQ(shown(flagsOnly), kEmpty);
 }
 
 // ---- QXSessionMsg
@@ -403,21 +404,6 @@ static_assert(std::is_nothrow_move_constructible_v<QXSessionMsg> &&
                   std::is_nothrow_move_assignable_v<QXSessionMsg>,
               "a holder moves without throwing");
 
-// What a message shows: its texts in fill order ("(null)" for a null field),
-// then appType and the two flags.
-std::vector<std::string> shown(NWApplication const& msg) {
-  std::vector<std::string> result;
-  for (TextField const& field : kFillOrder) {
-    char const* const text = msg.*field.member;
-    result.emplace_back(text == nullptr ? "(null)" : text);
-  }
-  for (int value : {msg.appType, msg.hasNames, msg.hasNumber})
-    result.push_back(std::to_string(value));
-  return result;
-}
-
-std::vector<std::string> const kEmpty = shown(NWApplication{});
-
 // What constructSessionMsg fills into a freshly prepared message.
 std::vector<std::string> freshlyFilled(QXApplication& record) {
   NWApplication msg{};
@@ -426,17 +412,6 @@ std::vector<std::string> freshlyFilled(QXApplication& record) {
   QXApplication::releaseSessionMsg(msg);
   return result;
 }
-
-struct Identity {
-  char const* name;
-  bool names, number;
-};
-constexpr Identity kIdentities[] = {
-    {"both identities", true, true},
-    {"names", true, false},
-    {"number", false, true},
-    {"neither identity", false, false},
-};
 
 // A fill releases what the holder held first: a field the new record does not
 // fill is null, not the old buffer (which would leak under the sanitizer and

@@ -50,9 +50,7 @@ class NumberStringTest : public qxtest::EventTest {
     EXPECT_EQ(message.fill(held_), 1);
     EXPECT_EQ(message.message().hasNames, 1);
     EXPECT_EQ(message.message().hasNumber, 1);
-    if (message.message().scopeName != nullptr) {
-      EXPECT_STREQ(message.message().scopeName, "Scope");
-    }
+    EXPECT_STREQ(message.message().scopeName, "Scope");
   }
 
   void expectShortNames(char const* shortClient, char const* appTypeName) {
@@ -203,6 +201,18 @@ struct Reading {
   int appNumber;
 };
 
+// Stores the text of row and reads both numbers out of it; reading them
+// leaves the text as it was.
+void expectReads(Reading const& row) {
+  SCOPED_TRACE(::testing::PrintToString(std::string(row.text)));
+  QXApplication record;
+  ASSERT_EQ(record.init(row.text), 1);
+  EXPECT_EQ(record.getVorlenID(), row.vorlenId);
+  EXPECT_EQ(record.getAppNumber(), row.appNumber);
+  EXPECT_EQ(record.getVorlenID(), row.vorlenId);
+  EXPECT_STREQ(record.getAppNumberString(), row.text);
+}
+
 // The numbers read out of a stored text, atoi-like, saturated outside the
 // int range. Reading leaves the text as it was.
 TEST_F(NumberStringTest, ReadingTheTwoNumbers) {
@@ -233,15 +243,7 @@ TEST_F(NumberStringTest, ReadingTheTwoNumbers) {
       {"99999999999999999999:1", INT_MAX, 1},
       {"1:-99999999999999999999", 1, INT_MIN},
   };
-  for (Reading const& row : rows) {
-    SCOPED_TRACE(::testing::Message() << '"' << row.text << '"');
-    QXApplication record;
-    ASSERT_EQ(record.init(row.text), 1);
-    EXPECT_EQ(record.getVorlenID(), row.vorlenId);
-    EXPECT_EQ(record.getAppNumber(), row.appNumber);
-    EXPECT_EQ(record.getVorlenID(), row.vorlenId);
-    EXPECT_STREQ(record.getAppNumberString(), row.text);
-  }
+  for (Reading const& row : rows) expectReads(row);
   EXPECT_TRUE(events_.empty());
 }
 
@@ -258,13 +260,7 @@ TEST_F(NumberStringTest, OnlyWhiteSpaceIsSkipped) {
        "5:1",
        0, 1},
   };
-  for (Reading const& row : rows) {
-    SCOPED_TRACE(::testing::PrintToString(row.text));
-    QXApplication record;
-    ASSERT_EQ(record.init(row.text), 1);
-    EXPECT_EQ(record.getVorlenID(), row.vorlenId);
-    EXPECT_EQ(record.getAppNumber(), row.appNumber);
-  }
+  for (Reading const& row : rows) expectReads(row);
   EXPECT_TRUE(events_.empty());
 }
 
