@@ -13,8 +13,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -443,8 +441,6 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
          view.client.reset();
        }},
   };
-  void* recorderContext = nullptr;
-  EvHandler const recorder = EvEvent::exchangeHandler(nullptr, nullptr, &recorderContext);
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
     QXApplication record;
@@ -457,7 +453,7 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
       qxtest::FailNothrowNew failing(row.failBuffer);
       EXPECT_THROW(row.raise(record), HandlerThrew);
     }
-    EvEvent::setHandler(recorder, recorderContext);
+    EvEvent::setHandler(&qxtest::recordEvent, &events_);
     EXPECT_EQ(codes(), std::vector<int>{row.code});
     EXPECT_EQ(viewWithMessage(record), expected);
     expectUsable(record);

@@ -11,8 +11,13 @@
 #include "appclient/qxappclient.h"
 #include "appclient/qxappclient_c.h"
 #include "events/evevent.h"
+#include "test_support.h"
 
 namespace {
+
+// TearDown takes away whatever handler a test leaves installed, also when an
+// assertion ends the test early.
+using CInterfaceEvents = qxtest::EventTest;
 
 void ignoreEvent(EvReport const&, void*) {}
 
@@ -27,7 +32,7 @@ int keepArguments(qx_app_t const*, int, int const* arguments, int count, void* c
 }
 
 // The int arguments reach the C handler in order, up to the limit.
-TEST(CInterfaceEvents, IntArgumentsUpToTheLimit) {
+TEST_F(CInterfaceEvents, IntArgumentsUpToTheLimit) {
   for (int attached : {0, 1, int{QX_EVENT_MAX_ARGUMENTS}, QX_EVENT_MAX_ARGUMENTS + 1}) {
     SCOPED_TRACE(attached);
     Arguments seen;
@@ -49,7 +54,7 @@ void throwFromBelow(EvReport const&, void*) { throw std::runtime_error("below");
 
 // An event a C handler passes on reaches the C++ handler it replaced, whose
 // exception goes on to the C function that raised the event.
-TEST(CInterfaceEvents, PassedOnToAThrowingCppHandler) {
+TEST_F(CInterfaceEvents, PassedOnToAThrowingCppHandler) {
   EvEvent::setHandler(throwFromBelow, nullptr);
   Arguments seen;
   qx_handler_t* installed = qx_handler_install(keepArguments, &seen);
@@ -60,12 +65,11 @@ TEST(CInterfaceEvents, PassedOnToAThrowingCppHandler) {
   EXPECT_EQ(seen.values, std::vector<int>{1024});
   qx_app_destroy(app);
   EXPECT_EQ(qx_handler_remove(installed), QX_OK);
-  EvEvent::setHandler(nullptr, nullptr);
 }
 
 // A C++ component that installed its handler over a C one, and still
 // passes events on to it, keeps the C handler from being removed.
-TEST(CInterfaceEvents, RemovalRefusedUnderACppHandler) {
+TEST_F(CInterfaceEvents, RemovalRefusedUnderACppHandler) {
   Arguments seen;
   qx_handler_t* installed = qx_handler_install(keepArguments, &seen);
   ASSERT_NE(installed, nullptr);

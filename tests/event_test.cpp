@@ -32,7 +32,6 @@ TEST_F(EventTest, ShiftAttachesOneLittleEndianInt) {
     EXPECT_EQ(&(event << row.value), &event);
     event.CriticalEvent(0x13000092, 0, 0);
     ASSERT_TRUE(qxtest::raisedExactly(events_, &event, {{0x13000092, {row.value}}}));
-    EXPECT_EQ(events_[0].arguments[0].type, EvEvent::kIntArgument);
     EXPECT_EQ(events_[0].arguments[0].bytes, row.bytes);
   }
 }
@@ -92,8 +91,7 @@ TEST_F(EventTest, AddArgumentKeepsOnlyIntsCopiedAtTheCall) {
   event.addArgument(&value, 5);
   value = 10;
   event.CriticalEvent(1, 0, 0);
-  ASSERT_EQ(events_.size(), 1u);
-  EXPECT_EQ(qxtest::intArguments(events_[0]), std::vector<int>{9});
+  EXPECT_TRUE(qxtest::raisedExactly(events_, &event, {{1, {9}}}));
 }
 
 // An argument without data is not attached: the event carries none.

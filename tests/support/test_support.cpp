@@ -21,15 +21,6 @@ std::vector<int> EventTest::codes() const {
   return result;
 }
 
-std::vector<int> intArguments(EvReport const& report) {
-  std::vector<int> result;
-  for (EvArgument const& argument : report.arguments) {
-    EXPECT_EQ(argument.type, EvEvent::kIntArgument);
-    result.push_back(EvEvent::intArgument(argument));
-  }
-  return result;
-}
-
 ::testing::AssertionResult raisedExactly(std::vector<EvReport> const& events, EvEvent const* source,
                                          std::vector<Raised> const& expected) {
   std::string const mismatch = eventMismatch(events, source, expected);

@@ -42,10 +42,6 @@ class EventTest : public ::testing::Test {
   std::vector<EvReport> events_;
 };
 
-// The ints a report carries, in order, read with EvEvent::intArgument; every
-// argument must be of type EvEvent::kIntArgument.
-std::vector<int> intArguments(EvReport const& report);
-
 // Expects exactly these events, in order, all raised on source with detail
 // and flags 0, each with exactly its int arguments: {kQXEventNoMemory} or
 // {{kQXEventSubclientNameTooLong, {1024}}}.
