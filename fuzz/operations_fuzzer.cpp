@@ -11,7 +11,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +18,6 @@
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>

@@ -20,7 +20,6 @@ std::optional<qxtest::ThrowingNew> badAlloc;
 template <class Injector>
 int restart(std::optional<Injector>& injector, int n) {
   int const counted = injector ? injector->calls() : 0;
-  injector.reset();
   injector.emplace(n);
   return counted;
 }
