@@ -22,8 +22,9 @@ need_packages() {
 }
 
 # What configuring a preset with its tests needs, besides a compiler:
-# GoogleTest; python3 for qxapp's tests (tools/cli_check.py) and the ctypes
-# test of the C interface; locales for qxapp's cases in a Latin-1 locale.
+# GoogleTest; python3 for qxapp's tests (tools/tests/qxapp_test.py) and the
+# ctypes test of the C interface; locales for qxapp's cases in a Latin-1
+# locale.
 preset_packages=(cmake ninja-build libgtest-dev python3 locales)
 
 # step NAME: prints a heading, so a CI log reads as a list of steps.

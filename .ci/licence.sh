@@ -25,7 +25,6 @@ exemptions=(
   'abi/*.abi'        # ABI baselines, written by abi/update.sh
   bench/instructions.baseline # instruction counts, written by bench/instructions.sh --update
   'fuzz/corpus/*'    # fuzzer inputs, read as raw bytes
-  'tools/expected/*' # expected outputs, compared byte for byte
 )
 exempt() {
   local pattern

@@ -1,0 +1,666 @@
+# SPDX-License-Identifier: Apache-2.0
+"""qxapp as a process: its exit status and both of its streams for each
+command line of one table, then the cases that need more than a command line
+(a pipe whose reader has gone, a full device, a file-size limit).
+
+  qxapp_test.py --list           the name of every case, one a line
+  qxapp_test.py --list-latin1    the cases that run in the Latin-1 locale
+  qxapp_test.py --qxapp PATH --version VERSION --locales DIR [NAME...]
+                                 runs the cases named (all when none is):
+                                 VERSION is the one qxapp --version must
+                                 print, DIR the LOCPATH that holds the
+                                 locale en_US.ISO-8859-1 (which the CTest
+                                 case qxapp.latin1_locale builds)
+"""
+import argparse
+import functools
+import json
+import os
+import resource
+import signal
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# A locale whose character set is not UTF-8 and whose letter case, unlike
+# C's, pairs bytes over 127 (b"\xc9" and b"\xe9"). Under AddressSanitizer its
+# cases leave out the one leak of glibc's own that LOCPATH brings (lsan.supp).
+LATIN1 = "en_US.ISO-8859-1"
+
+
+class Case:
+    """One command line: qxapp runs with args in the locale given (C unless
+    said) and must exit with status, writing exactly stdout and stderr. With
+    json, stdout must instead be one line of strict UTF-8 holding one JSON
+    object equal to it (true apart from 1, key order aside), and hold the
+    bytes of contains as they are written. In stdout, {version} stands for
+    the version that qxapp_test.py is given."""
+
+    def __init__(self, name, args, status=0, stdout=b"", stderr=b"", json=None,
+                 contains=None, locale="C"):
+        self.name = name
+        self.args = [os.fsencode(arg) for arg in args]
+        self.status = status
+        self.stdout = stdout
+        self.stderr = stderr
+        self.json = json
+        self.contains = contains
+        self.locale = locale
+
+
+# The fields of a session message in the order of their offsets.
+FIELDS = [  # name, offset, JSON member, shown when not filled
+    ("scopeName", 0, "text", b"(null)"), ("clientName", 8, "text", b"(null)"),
+    ("appType", 16, "value", b"0"), ("subclientName", 24, "text", b"(null)"),
+    ("instanceName", 32, "text", b"(null)"), ("backupSetName", 40, "text", b"(null)"),
+    ("numberString", 48, "text", b"(null)"), ("hasNames", 56, "value", b"0"),
+    ("hasNumber", 60, "value", b"0"),
+]
+
+
+def message(**shown):
+    """The text form of a message: each field as shown, else (null) or 0."""
+    lines = b""
+    for name, offset, _, empty in FIELDS:
+        lines += b"%3d %-13s %s\n" % (offset, name.encode(), shown.get(name, empty))
+    return lines
+
+
+def message_json(**members):
+    """The JSON form of a message: each field's text (or a dict of its "text"
+    and "hex") or value, else null or 0."""
+    fields = {}
+    for name, offset, key, _ in FIELDS:
+        value = members.get(name, None if key == "text" else 0)
+        fields[name] = dict({"offset": offset}, **(value if isinstance(value, dict) else {key: value}))
+    return fields
+
+
+# The demo target's command line (tools/CMakeLists.txt runs the same one).
+DEMO = ["message", "--scope", "payroll", "--client", "client01.corp", "--type", "22",
+        "--instance", "prod", "--subclient", "default", "--backup-set", "nightly",
+        "--number", "12:345", "--short-client", "client01"]
+DEMO_SHOWN = b"""\
+  0 scopeName     "payroll"
+  8 clientName    "client01"
+ 16 appType       22
+ 24 subclientName "default"
+ 32 instanceName  "prod"
+ 40 backupSetName "nightly"
+ 48 numberString  "12:345"
+ 56 hasNames      1
+ 60 hasNumber     1
+"""
+NAMES = ["--client", "c", "--subclient", "u", "--backup-set", "b"]
+OTHER_NAMES = ["--other-client", "c", "--other-subclient", "u", "--other-backup-set", "b"]
+NAMED = dict(scopeName=b'"s"', clientName=b'"c"', subclientName=b'"u"', instanceName=b'""',
+             backupSetName=b'"b"', hasNames=b"1")
+NUMBER_ONLY = message(numberString=b'"7:x"', hasNumber=b"1")
+N1024 = "n" * 1024
+
+TOOL_USAGE = b"""\
+usage: qxapp message [--json] [IDENTITY...]
+       qxapp number [--json] [--] TEXT
+       qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
+       qxapp help [COMMAND]    (or --help, -h; after a command, its usage)
+       qxapp --version
+
+message  prints the session message that a record fills
+number   prints the two numbers that a record reads from a number string
+compare  tells whether two records name the same application
+
+qxapp COMMAND --help shows the options and the exit status of a command.
+"""
+IDENTITY_HELP = b"""
+IDENTITY:
+  --scope S, --client C, --type N, --instance I, --subclient S, --backup-set B
+                     a named identity: any of these stores one, by the
+                     six-argument init when --instance is given, else by the
+                     five-argument one; a name left out is passed as null,
+                     for the library to refuse. N is a 32-bit integer.
+  --number V:N       a number string, stored by init
+  --short-client X   a short client name, set last; sent in place of the
+                     client name when the record has names and X is not empty
+"""
+COMMON_HELP = b"""
+Options:
+  --json             one JSON object on standard output instead of text
+  --                 ends the options
+  --help, -h, help   this usage
+
+Texts are shown in quotes, with " and \\ behind a backslash, printable UTF-8
+as it is when the terminal's character set is UTF-8, and every other byte
+as \\xHH. In JSON a text is a string; one that is not valid UTF-8 has U+FFFD
+in place of each stray byte and, beside it, "hex": all its bytes in hex.
+
+"""
+USAGE = {
+    "message": b"""\
+usage: qxapp message [--json] [IDENTITY...]
+
+Stores the identity given, as a caller would, and prints the session message
+that the record fills, field by field with its offset; a field that the
+message did not receive shows as (null). With --json, one object with a
+member per field: {"scopeName": {"offset": 0, "text": "s"}, ...,
+"appType": {"offset": 16, "value": 7}, ...}, the text of a field not
+filled being null.
+""" + IDENTITY_HELP + COMMON_HELP + b"""\
+Exit status: 0 printed, 1 the library refused the identity, 2 bad command
+line, 3 the output could not be written.
+""",
+    "number": b"""\
+usage: qxapp number [--json] [--] TEXT
+
+Stores TEXT as a number string, as init does, and prints the vorlen id and
+the application number that the record reads from it: leading ':' are
+skipped, the vorlen id runs to the next ':', and the application number
+starts right after that ':'; each is read as atoi reads it. A TEXT that is
+not of the form DIGITS:DIGITS (each with an optional sign), or that holds a
+number outside the int range, draws a warning: the reading is then probably
+not what was meant. A TEXT that starts with - goes after --. With --json:
+{"text": TEXT, "vorlenId": N, "appNumber": N, "wellFormed": true or false}.
+""" + COMMON_HELP + b"""\
+Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),
+2 bad command line, 3 the output could not be written.
+""",
+    "compare": b"""\
+usage: qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
+
+Builds two records, the first from IDENTITY and the other from the same
+options with --other- (--other-scope S, --other-number V:N, ...), and tells
+whether the first names the same application as the other. The first
+record chooses the rule: when it has a number string, the two number
+strings, byte for byte; else, when it has names, the names (letter case
+ignored) and the type; a first record with neither matches nothing. Short
+client names play no part. With --json: {"same": true or false, "rule":
+"number strings", "names and type" or "no identity"}.
+""" + IDENTITY_HELP + COMMON_HELP + b"""\
+Exit status, in the manner of cmp and diff: 0 same, 1 different, 2 bad
+command line, 3 the output could not be written, 4 the library refused an
+identity.
+""",
+}
+
+
+def numbers(vorlen, number):
+    return b"vorlen id          %d\napplication number %d\n" % (vorlen, number)
+
+
+def not_meant(shown):
+    return (b"qxapp: warning: %s is not of the form DIGITS:DIGITS, so this reading is"
+            b" probably not what was meant\n" % shown)
+
+
+def bad_usage(what, usage=b"qxapp", hint=b""):
+    return b"qxapp: %s (%ssee %s --help)\n" % (what, hint, usage)
+
+
+BY_NUMBER = b"decided by the number strings, byte for byte\n"
+BY_NAMES = b"decided by the names, letter case ignored, and the type\n"
+NO_IDENTITY = b"different: the first record has no identity, so it matches nothing\n"
+CLIENT_MISSING = b"qxapp: refused: 0x1300001d client name missing (no --client given)\n"
+SCOPE_MISSING = b"qxapp: refused: 0x1300008e scope name missing (no --scope given)\n"
+SUBCLIENT_MISSING = b"qxapp: refused: 0x1300008f subclient name missing (no --subclient given)\n"
+SHORT_CLIENT_UNSENT = (b"qxapp: warning: --short-client is not sent: a record sends it only with"
+                       b" a named identity\n")
+# Bytes that the cases need: never part of UTF-8; U+00E9, printable; U+4E2D,
+# printable and wide; U+202E, right-to-left override; U+009B, a C1 control.
+XFF, E_ACUTE, CJK, RLO, CSI = b"\xff", b"\xc3\xa9", b"\xe4\xb8\xad", b"\xe2\x80\xae", b"\xc2\x9b"
+
+CASES = [
+    # Help, before and after a command, and the version.
+    Case("help", ["--help"], stdout=TOOL_USAGE),
+    Case("help_short", ["-h"], stdout=TOOL_USAGE),
+    Case("help_word", ["help"], stdout=TOOL_USAGE),
+    Case("no_arguments", [], 2, stderr=TOOL_USAGE),
+] + [
+    Case(name, args, stdout=USAGE[command])
+    for word in ["--help", "-h", "help"] for command in ["message", "number", "compare"]
+    for name, args in [("help_%s_%s" % (word, command), [word, command]),
+                       ("%s_%s" % (command, word), [command, word])]
+] + [
+    Case("message_help_text", ["message", "--help"], stdout=USAGE["message"]),
+    Case("help_after_options", ["message", "--scope", "s", "--help", "--colour"],
+         stdout=USAGE["message"]),
+    Case("help_after_text", ["number", "12:345", "-h"], stdout=USAGE["number"]),
+    Case("help_unknown_command", ["help", "show"], 2, stderr=bad_usage(b'unknown command "show"')),
+    Case("help_two_commands", ["help", "message", "number"], 2,
+         stderr=bad_usage(b'unexpected argument "number"')),
+    Case("version", ["--version"], stdout=b"qxapp {version}\nlibqxappclient {version}\n"),
+
+    # message
+    Case("demo", DEMO, stdout=DEMO_SHOWN),
+    Case("message_five_names", ["message", "--scope", "s", "--client", 'Client "01"', "--type", "-1",
+                                "--subclient", "sub", "--backup-set", "bs"],
+         stdout=message(scopeName=b'"s"', clientName=b'"Client \\"01\\""', appType=b"-1",
+                        subclientName=b'"sub"', instanceName=b'""', backupSetName=b'"bs"',
+                        hasNames=b"1")),
+    Case("message_number_only", ["message", "--number", "7:x"], stdout=NUMBER_ONLY),
+    Case("type_int_max", ["message", "--scope", "s"] + NAMES + ["--type", "2147483647"],
+         stdout=message(**NAMED, appType=b"2147483647")),
+    Case("type_int_min", ["message", "--scope", "s"] + NAMES + ["--type", "-2147483648"],
+         stdout=message(**NAMED, appType=b"-2147483648")),
+    # Options that the record cannot send: a warning, the status unchanged.
+    Case("short_client_without_names", ["message", "--number", "7:x", "--short-client", "x"],
+         stdout=NUMBER_ONLY, stderr=SHORT_CLIENT_UNSENT),
+    Case("short_client_empty", ["message", "--scope", "s"] + NAMES + ["--short-client", ""],
+         stdout=message(**NAMED),
+         stderr=b"qxapp: warning: an empty --short-client is not sent; the client name is sent\n"),
+
+    # number, and how honest its reading is: a warning when TEXT has not the
+    # form DIGITS:DIGITS or holds a number outside the int range, exit 0 all
+    # the same.
+    Case("number", ["number", "12:345"], stdout=numbers(12, 345)),
+    Case("number_signs", ["number", "+1:-2"], stdout=numbers(1, -2)),
+    Case("number_after_dashes", ["number", "--", "-1:2"], stdout=numbers(-1, 2)),
+    Case("number_dashes_then_help", ["number", "--", "--help"], stdout=numbers(0, 0),
+         stderr=not_meant(b'"--help"')),
+    Case("number_dash_text_is_option", ["number", "-1:2"], 2,
+         stderr=bad_usage(b'unknown option "-1:2"', b"qxapp number",
+                          b"a TEXT that starts with - goes after --; ")),
+] + [
+    Case("number_not_form_" + name, ["number", text], stdout=numbers(vorlen, number),
+         stderr=not_meant(b'"%s"' % text.encode()))
+    for name, text, vorlen, number in [
+        ("letters", "abc", 0, 0), ("empty", "", 0, 0), ("space", " 12:345", 12, 345),
+        ("leading_colons", "::12:345", 12, 345), ("second_colon", "12::345", 12, 0),
+        ("no_colon", "12", 12, 0), ("trailing", "12:345x", 12, 345)]
+] + [
+    Case("number_out_of_range", ["number", "3000000000:-2147483649"],
+         stdout=numbers(2147483647, -2147483648),
+         stderr=b'qxapp: warning: "3000000000:-2147483649" holds a number outside the int range,'
+                b" which reads as the nearest int\n"),
+    Case("number_int_limits", ["number", "2147483647:-2147483648"],
+         stdout=numbers(2147483647, -2147483648)),
+
+    # compare: 0 same, 1 different, 2 bad command line, 4 refused.
+    Case("compare_number_same", ["compare", "--number", "12:345", "--scope", "a"] + NAMES +
+         ["--other-number", "12:345", "--other-scope", "b"] + OTHER_NAMES,
+         stdout=b"same: " + BY_NUMBER),
+    Case("compare_number_different", ["compare", "--number", "12:345", "--scope", "a"] + NAMES +
+         ["--other-number", "12:0345", "--other-scope", "a"] + OTHER_NAMES,
+         1, stdout=b"different: " + BY_NUMBER),
+    Case("compare_names_case", ["compare", "--scope", "Payroll"] + NAMES + ["--type", "7",
+         "--other-scope", "PAYROLL"] + OTHER_NAMES + ["--other-type", "7", "--other-number", "1:2"],
+         stdout=b"same: " + BY_NAMES),
+    Case("compare_type_differs", ["compare", "--scope", "s"] + NAMES + ["--type", "7",
+         "--other-scope", "s"] + OTHER_NAMES + ["--other-type", "8"],
+         1, stdout=b"different: " + BY_NAMES),
+    Case("compare_other_without_names", ["compare", "--scope", "s"] + NAMES +
+         ["--other-number", "1:2"], 1, stdout=b"different: " + BY_NAMES),
+    Case("compare_no_identity", ["compare", "--other-number", "1:2"], 1, stdout=NO_IDENTITY),
+    Case("compare_nothing", ["compare"], 1, stdout=NO_IDENTITY),
+    Case("compare_short_client", ["compare", "--number", "1:2", "--short-client", "x",
+                                  "--other-number", "1:2", "--other-short-client", "y"],
+         stdout=b"same: " + BY_NUMBER,
+         stderr=b"qxapp: warning: compare does not look at --short-client\n"
+                b"qxapp: warning: compare does not look at --other-short-client\n"),
+    Case("compare_refused_first", ["compare", "--scope", "s", "--subclient", "u",
+                                   "--backup-set", "b", "--other-number", "1:2"],
+         4, stderr=CLIENT_MISSING),
+    Case("compare_refused_other", ["compare", "--number", "1:2", "--other-scope", "s",
+                                   "--other-client", "c", "--other-subclient", "u"],
+         4, stderr=b"qxapp: refused: 0x13000090 backup set name missing"
+                   b" (no --other-backup-set given)\n"),
+    Case("compare_refused_other_scope_too_long", ["compare", "--number", "1:2",
+                                                  "--other-scope", N1024] + OTHER_NAMES,
+         4, stderr=b"qxapp: refused without an event: --other-scope longer than 1023 characters"
+                   b" (it has 1024)\n"),
+    Case("compare_unknown_option", ["compare", "--other-colour", "red"], 2,
+         stderr=bad_usage(b'unknown option "--other-colour"', b"qxapp compare")),
+    Case("compare_after_dashes", ["compare", "--number", "1:2", "--", "--other-number", "1:2"], 2,
+         stderr=bad_usage(b'unexpected argument "--other-number"', b"qxapp compare")),
+    Case("compare_other_prefix_elsewhere", ["message", "--other-scope", "s"], 2,
+         stderr=bad_usage(b'unknown option "--other-scope"', b"qxapp message")),
+
+    # --json: one object; a text that is not UTF-8 comes with its bytes in
+    # "hex". In a UTF-8 locale a printable character is written as it is, the
+    # rest escaped.
+    Case("message_json", DEMO + ["--json"], json=message_json(
+        scopeName="payroll", clientName="client01", appType=22, subclientName="default",
+        instanceName="prod", backupSetName="nightly", numberString="12:345", hasNames=1,
+        hasNumber=1)),
+    Case("message_json_not_utf8", ["message", "--json", "--scope", b"a" + XFF + E_ACUTE,
+                                   "--client", 'back\\slash "01"', "--subclient", "\n",
+                                   "--backup-set", RLO, "--type", "-1"],
+         json=message_json(
+             scopeName={"text": "a\ufffd\u00e9", "hex": "61ffc3a9"},
+             clientName='back\\slash "01"', appType=-1, subclientName="\n", instanceName="",
+             backupSetName="\u202e", hasNames=1)),
+    Case("message_json_utf8", ["message", "--json", "--number", E_ACUTE + CJK + RLO + b"\x1b" + CSI],
+         json=message_json(numberString="\u00e9\u4e2d\u202e\u001b\u009b", hasNumber=1),
+         contains=b'"text":"' + E_ACUTE + CJK + b'\\u202e\\u001b\\u009b"', locale="C.UTF-8"),
+    Case("number_json", ["number", "--json", "12:345"],
+         json={"text": "12:345", "vorlenId": 12, "appNumber": 345, "wellFormed": True}),
+    Case("number_json_not_form", ["number", XFF + b":1", "--json"],
+         json={"text": "\ufffd:1", "hex": "ff3a31", "vorlenId": 0, "appNumber": 1,
+               "wellFormed": False},
+         stderr=not_meant(b'"\\xff:1"')),
+    Case("compare_json_same", ["compare", "--json", "--number", "1:2", "--other-number", "1:2"],
+         json={"same": True, "rule": "number strings"}),
+    Case("compare_json_different", ["compare", "--scope", "s"] + NAMES + ["--other-scope", "t"] +
+         OTHER_NAMES + ["--json"], 1, json={"same": False, "rule": "names and type"}),
+    Case("compare_json_no_identity", ["compare", "--json"], 1,
+         json={"same": False, "rule": "no identity"}),
+    Case("json_refused", ["message", "--json", "--scope", "s", "--client", "c", "--backup-set", "b"],
+         1, stderr=SUBCLIENT_MISSING),
+
+    # Texts on screen as the user's locale has them: printable UTF-8 as it
+    # is in a UTF-8 locale; every byte over 127 escaped in C and in a locale
+    # of another character set.
+    Case("text_utf8", ["message", "--number", E_ACUTE + CJK],
+         stdout=message(numberString=b'"' + E_ACUTE + CJK + b'"', hasNumber=b"1"),
+         locale="C.UTF-8"),
+    Case("text_utf8_unsafe", ["message", "--number", b"\x1b[1m" + CSI + RLO + b"\xe2\x80\xa8" + XFF +
+                              b"\xed\xa0\x80\xc0\xaf\n"],
+         stdout=message(numberString=b'"\\x1b[1m\\xc2\\x9b\\xe2\\x80\\xae\\xe2\\x80\\xa8\\xff'
+                                     b'\\xed\\xa0\\x80\\xc0\\xaf\\x0a"', hasNumber=b"1"),
+         locale="C.UTF-8"),
+    # A backslash goes behind a backslash; a tab and the other control bytes
+    # beside the printable ASCII range (space to ~) are escaped, in both forms.
+    Case("text_ascii_edges", ["message", "--number", "a\\b\t\x01\x1f ~\x7f"],
+         stdout=message(numberString=b'"a\\\\b\\x09\\x01\\x1f ~\\x7f"', hasNumber=b"1")),
+    Case("text_ascii_edges_json", ["message", "--json", "--number", "a\\b\t\x01\x1f ~\x7f"],
+         json=message_json(numberString="a\\b\t\u0001\u001f ~\u007f", hasNumber=1),
+         contains=b'"text":"a\\\\b\\u0009\\u0001\\u001f ~\\u007f"'),
+    Case("text_c", ["message", "--number", E_ACUTE + CJK],
+         stdout=message(numberString=b'"\\xc3\\xa9\\xe4\\xb8\\xad"', hasNumber=b"1")),
+    Case("text_latin1", ["message", "--number", b"\xe9"],
+         stdout=message(numberString=b'"\\xe9"', hasNumber=b"1"), locale=LATIN1),
+    # The records work in the C locale whatever the user's: in Latin-1 the
+    # two bytes would be one letter in two cases.
+    Case("compare_latin1_c_case", ["compare", "--scope", b"\xc9"] + NAMES +
+         ["--other-scope", b"\xe9"] + OTHER_NAMES, 1, stdout=b"different: " + BY_NAMES,
+         locale=LATIN1),
+
+    # Bad command lines: one line on stderr, each refused value in quotes and
+    # escaped as the output is, exit 2.
+    Case("unknown_command", ["show"], 2, stderr=bad_usage(b'unknown command "show"')),
+    Case("unknown_option", ["message", "--colour", "red"], 2,
+         stderr=bad_usage(b'unknown option "--colour"', b"qxapp message")),
+    Case("unknown_option_escaped", ["message", "--a\x1b[31m\n"], 2,
+         stderr=bad_usage(b'unknown option "--a\\x1b[31m\\x0a"', b"qxapp message")),
+    Case("unexpected_argument", ["message", "s"], 2,
+         stderr=bad_usage(b'unexpected argument "s"', b"qxapp message")),
+    Case("missing_value", ["message", "--scope", "s", "--backup-set"], 2,
+         stderr=bad_usage(b"missing value for --backup-set", b"qxapp message")),
+    Case("number_without_text", ["number"], 2,
+         stderr=bad_usage(b"number takes one TEXT", b"qxapp number")),
+    Case("number_two_texts", ["number", "1:2", "3:4"], 2,
+         stderr=bad_usage(b"number takes one TEXT", b"qxapp number")),
+    Case("version_then_argument", ["--version", "x"], 2,
+         stderr=bad_usage(b'unexpected argument "x"')),
+] + [
+    # Command, help, version and option names are matched in their own
+    # letter case only: another case is refused as unknown.
+    Case("case_" + name, args, 2, stderr=bad_usage(error, usage))
+    for name, args, error, usage in [
+        ("command_upper", ["MESSAGE"], b'unknown command "MESSAGE"', b"qxapp"),
+        ("command_capital", ["Number", "1:2"], b'unknown command "Number"', b"qxapp"),
+        ("help_command_upper", ["help", "MESSAGE"], b'unknown command "MESSAGE"', b"qxapp"),
+        ("help_word_upper", ["HELP"], b'unknown command "HELP"', b"qxapp"),
+        ("help_short_upper", ["-H"], b'unknown command "-H"', b"qxapp"),
+        ("help_long_upper", ["--HELP"], b'unknown command "--HELP"', b"qxapp"),
+        ("version_upper", ["--VERSION"], b'unknown command "--VERSION"', b"qxapp"),
+        ("message_help_upper", ["message", "--HELP"], b'unknown option "--HELP"',
+         b"qxapp message"),
+        ("message_help_short_upper", ["message", "-H"], b'unknown option "-H"', b"qxapp message"),
+        ("message_help_word_upper", ["message", "HELP"], b'unexpected argument "HELP"',
+         b"qxapp message"),
+        ("json_upper", ["message", "--JSON"], b'unknown option "--JSON"', b"qxapp message"),
+        ("option_capital", ["message", "--Scope", "s"], b'unknown option "--Scope"',
+         b"qxapp message"),
+        ("option_upper", ["message", "--BACKUP-SET", "b"], b'unknown option "--BACKUP-SET"',
+         b"qxapp message"),
+        ("other_prefix_upper", ["compare", "--OTHER-scope", "s"],
+         b'unknown option "--OTHER-scope"', b"qxapp compare"),
+        ("other_option_upper", ["compare", "--other-SCOPE", "s"],
+         b'unknown option "--other-SCOPE"', b"qxapp compare")]
+] + [
+    Case("type_" + name, ["message", "--type", value], 2,
+         stderr=bad_usage(b'--type needs a 32-bit integer, not "%s"' % shown, b"qxapp message"))
+    for name, value, shown in [
+        ("_2147483648", "2147483648", b"2147483648"),
+        ("_2147483649", "-2147483649", b"-2147483649"),
+        ("_7x", "7x", b"7x"), ("_0x10", "0x10", b"0x10"), ("space_7", " 7", b" 7"),
+        ("empty", "", b""), ("newline_7", "\n7", b"\\x0a7")]
+] + [
+    # Refusals of the library: its event code and meaning, and the option
+    # that caused it, exit 1.
+    Case("refused_client_missing", ["message", "--scope", "s", "--subclient", "sub",
+                                    "--backup-set", "bs"], 1, stderr=CLIENT_MISSING),
+    Case("refused_scope_missing", ["message", "--client", "c", "--subclient", "sub",
+                                   "--backup-set", "bs"], 1, stderr=SCOPE_MISSING),
+    Case("refused_subclient_missing", ["message", "--scope", "s", "--client", "c",
+                                       "--backup-set", "bs"], 1, stderr=SUBCLIENT_MISSING),
+    Case("refused_backup_set_missing", ["message", "--scope", "s", "--client", "c",
+                                        "--subclient", "sub"],
+         1, stderr=b"qxapp: refused: 0x13000090 backup set name missing (no --backup-set given)\n"),
+    Case("refused_subclient_too_long", ["message", "--scope", "s", "--client", "c",
+                                        "--subclient", N1024, "--backup-set", "bs"],
+         1, stderr=b"qxapp: refused: 0x13000092 subclient name longer than 1023 characters"
+                   b" (--subclient has 1024 characters)\n"),
+    Case("refused_backup_set_too_long", ["message", "--scope", "s", "--client", "c",
+                                         "--subclient", "sub", "--backup-set", N1024],
+         1, stderr=b"qxapp: refused: 0x13000093 backup set name longer than 1023 characters"
+                   b" (--backup-set has 1024 characters)\n"),
+    Case("refused_scope_too_long", ["message", "--scope", N1024, "--client", "c",
+                                    "--subclient", "sub", "--backup-set", "bs"],
+         1, stderr=b"qxapp: refused without an event: --scope longer than 1023 characters"
+                   b" (it has 1024)\n"),
+    Case("refused_scope_and_instance_too_long", ["message", "--scope", N1024,
+                                                 "--instance", N1024 + "n"] + NAMES,
+         1, stderr=b"qxapp: refused without an event: --scope longer than 1023 characters"
+                   b" (it has 1024), --instance longer than 1023 characters (it has 1025)\n"),
+] + [
+    # Any one part of a named identity given alone stores a named identity,
+    # which the library refuses for the first name missing.
+    Case("alone_" + option.replace("-", "_"), ["message", "--" + option, value], 1, stderr=refusal)
+    for option, value, refusal in [
+        ("scope", "s", CLIENT_MISSING), ("client", "c", SCOPE_MISSING),
+        ("type", "5", SCOPE_MISSING), ("instance", "i", SCOPE_MISSING),
+        ("subclient", "u", SCOPE_MISSING), ("backup-set", "b", SCOPE_MISSING)]
+] + [
+    Case("alone_short_client", ["message", "--short-client", "x"], stdout=message(),
+         stderr=SHORT_CLIENT_UNSENT),
+    Case("refused_message_number_too_long", ["message", "--number", "1234567890123456789012345"],
+         1, stderr=b"qxapp: refused: 0x1300008d number string longer than 24 characters"
+                   b" (--number has 25 characters)\n"),
+    Case("refused_number_too_long", ["number", "1234567890123456789012345"],
+         1, stderr=b"qxapp: refused: 0x1300008d number string longer than 24 characters"
+                   b" (TEXT has 25 characters)\n"),
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def environment(locale, locales):
+    env = dict(os.environ, LC_ALL=locale)
+    if locale == LATIN1:
+        env["LOCPATH"] = locales
+        env["LSAN_OPTIONS"] = ("suppressions=%s:print_suppressions=0"
+                               % os.path.join(HERE, "lsan.supp"))
+    return env
+
+
+def unique_keys(pairs):
+    keys = [key for key, _ in pairs]
+    if len(keys) != len(set(keys)):
+        raise Failure("a key appears twice in %r" % keys)
+    return dict(pairs)
+
+
+def reject_constant(name):
+    raise Failure("%s is not JSON" % name)
+
+
+def canonical(value):
+    return json.dumps(value, sort_keys=True, ensure_ascii=True)
+
+
+def check_json(expected, data):
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise Failure("stdout is not UTF-8: %s" % error)
+    if not text.endswith("\n") or "\n" in text[:-1]:
+        raise Failure("stdout is not one line")
+    got = json.loads(text, object_pairs_hook=unique_keys, parse_constant=reject_constant)
+    if not isinstance(got, dict):
+        raise Failure("stdout is not a JSON object")
+    if canonical(got) != canonical(expected):
+        raise Failure("the JSON differs\n  got:      %s\n  expected: %s"
+                      % (canonical(got), canonical(expected)))
+
+
+def run_case(case, qxapp, version, locales):
+    run = subprocess.run([qxapp] + case.args, env=environment(case.locale, locales),
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
+    failures = []
+    if run.returncode != case.status:
+        failures.append("exit status %d, expected %d" % (run.returncode, case.status))
+    if case.json is None:
+        want = case.stdout.replace(b"{version}", version.encode())
+        if run.stdout != want:
+            failures.append("stdout differs, expected:\n%s" % want.decode(errors="backslashreplace"))
+    else:
+        try:
+            check_json(case.json, run.stdout)
+        except Failure as failure:
+            failures.append(str(failure))
+        if case.contains is not None and case.contains not in run.stdout:
+            failures.append("stdout does not hold %r" % case.contains)
+    if run.stderr != case.stderr:
+        failures.append("stderr differs, expected:\n%s"
+                        % case.stderr.decode(errors="backslashreplace"))
+    if failures:
+        raise Failure("qxapp %r (LC_ALL=%s)\n  %s\n--- stdout\n%s--- stderr\n%s" % (
+            case.args, case.locale, "\n  ".join(failures),
+            run.stdout.decode(errors="backslashreplace"),
+            run.stderr.decode(errors="backslashreplace")))
+
+
+# Output that cannot be written is a failure, not a success: exit 3 and a
+# line that says so, for every command. Into a pipe whose reader has gone,
+# qxapp dies of SIGPIPE as a filter does, or, with SIGPIPE ignored, exits 3
+# the same way.
+NOT_WRITTEN = (3, b"qxapp: the output could not be written\n")
+WRITES = {
+    "help": ["--help"],
+    "message": ["message", "--number", "1:2"],
+    "number": ["number", "1:2"],
+    "compare": ["compare", "--number", "1:2", "--other-number", "1:2"],
+}
+# Output of many buffers, whose writing fails part way: on a full device, or
+# past a file-size limit once the first 64 KiB are out. In JSON the long text
+# is the end of one long write, after which nothing is left to flush.
+WRITES_LONG = {
+    "text": ["message", "--scope", "s", "--client", "c" * 100000, "--subclient", "u",
+             "--backup-set", "b"],
+}
+WRITES_LONG["json"] = WRITES_LONG["text"] + ["--json"]
+# The limit holds for every file the process writes, so it leaves room for
+# the data files that a coverage build writes at exit.
+SIZE_LIMIT = 65536
+
+
+def expect_status(what, run, want):
+    got = (run.returncode, run.stderr)
+    if got != want:
+        raise Failure("%s: got status and stderr %r, expected %r" % (what, got, want))
+
+
+def closed_pipe(disposition, command):
+    reader, writer = os.pipe()
+    os.close(reader)
+    action = signal.SIG_DFL if disposition == "default" else signal.SIG_IGN
+    try:
+        run = subprocess.run(command, stdout=writer, stderr=subprocess.PIPE, check=False,
+                             preexec_fn=lambda: signal.signal(signal.SIGPIPE, action))
+    finally:
+        os.close(writer)
+    want = (-signal.SIGPIPE, b"") if disposition == "default" else NOT_WRITTEN
+    expect_status("SIGPIPE " + disposition, run, want)
+
+
+def full_device(command):
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, check=False)
+    expect_status("/dev/full", run, NOT_WRITTEN)
+
+
+def size_limit(command):
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE,
+                           (SIZE_LIMIT, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+    with tempfile.TemporaryFile() as output:
+        run = subprocess.run(command, stdout=output, stderr=subprocess.PIPE, check=False,
+                             preexec_fn=limit_file_size)
+        expect_status("a file of at most %d bytes" % SIZE_LIMIT, run, NOT_WRITTEN)
+        output.seek(0, os.SEEK_END)
+        if output.tell() != SIZE_LIMIT:
+            raise Failure("the file holds %d bytes, not the %d up to the limit"
+                          % (output.tell(), SIZE_LIMIT))
+
+
+def function_cases():
+    """The cases that need more than a command line, by name: the function
+    that runs one, and the arguments it gives qxapp."""
+    cases = {}
+    for command, args in WRITES.items():
+        cases["output_not_written_" + command] = (full_device, args)
+        for sigpipe in ["default", "ignored"]:
+            cases["closed_pipe_%s_%s" % (sigpipe, command)] = (
+                functools.partial(closed_pipe, sigpipe), args)
+    for form, args in WRITES_LONG.items():
+        cases["output_cut_full_device_" + form] = (full_device, args)
+        cases["output_cut_size_limit_" + form] = (size_limit, args)
+    return cases
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--list-latin1", action="store_true")
+    parser.add_argument("--qxapp")
+    parser.add_argument("--version")
+    parser.add_argument("--locales")
+    parser.add_argument("names", nargs="*")
+    options = parser.parse_args()
+    cases = {case.name: case for case in CASES}
+    functions = function_cases()
+    if len(cases) != len(CASES) or set(cases) & set(functions):
+        sys.exit("qxapp_test: two cases have one name")
+    if options.list or options.list_latin1:
+        for name in list(cases) + list(functions):
+            if options.list or (name in cases and cases[name].locale == LATIN1):
+                print(name)
+        return
+    if not (options.qxapp and options.version and options.locales):
+        parser.error("--qxapp, --version and --locales are needed to run cases")
+    unknown = [name for name in options.names if name not in cases and name not in functions]
+    if unknown:
+        parser.error("no case named %s" % ", ".join(unknown))
+    os.environ["LC_ALL"] = "C"  # unless a case says otherwise
+    failed = 0
+    for name in options.names or list(cases) + list(functions):
+        try:
+            if name in cases:
+                run_case(cases[name], options.qxapp, options.version, options.locales)
+            else:
+                function, args = functions[name]
+                function([options.qxapp] + args)
+        except Failure as failure:
+            failed += 1
+            print("FAIL %s: %s" % (name, failure), file=sys.stderr)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
