@@ -11,6 +11,10 @@ command line of one table, then the cases that need more than a command line
                                  print, DIR the LOCPATH that holds the
                                  locale en_US.ISO-8859-1 (which the CTest
                                  case qxapp.latin1_locale builds)
+
+What needs no process, how each code point is shown or escaped, is the
+GoogleTest table of shown_text_test.cpp; this table keeps what the
+environment decides (the locale read, the streams, the exit status).
 """
 import argparse
 import functools
@@ -349,22 +353,11 @@ CASES = [
 
     # Texts on screen as the user's locale has them: printable UTF-8 as it
     # is in a UTF-8 locale; every byte over 127 escaped in C and in a locale
-    # of another character set.
+    # of another character set (what each code point shows as is the table
+    # of shown_text_test.cpp).
     Case("text_utf8", ["message", "--number", E_ACUTE + CJK],
          stdout=message(numberString=b'"' + E_ACUTE + CJK + b'"', hasNumber=b"1"),
          locale="C.UTF-8"),
-    Case("text_utf8_unsafe", ["message", "--number", b"\x1b[1m" + CSI + RLO + b"\xe2\x80\xa8" + XFF +
-                              b"\xed\xa0\x80\xc0\xaf\n"],
-         stdout=message(numberString=b'"\\x1b[1m\\xc2\\x9b\\xe2\\x80\\xae\\xe2\\x80\\xa8\\xff'
-                                     b'\\xed\\xa0\\x80\\xc0\\xaf\\x0a"', hasNumber=b"1"),
-         locale="C.UTF-8"),
-    # A backslash goes behind a backslash; a tab and the other control bytes
-    # beside the printable ASCII range (space to ~) are escaped, in both forms.
-    Case("text_ascii_edges", ["message", "--number", "a\\b\t\x01\x1f ~\x7f"],
-         stdout=message(numberString=b'"a\\\\b\\x09\\x01\\x1f ~\\x7f"', hasNumber=b"1")),
-    Case("text_ascii_edges_json", ["message", "--json", "--number", "a\\b\t\x01\x1f ~\x7f"],
-         json=message_json(numberString="a\\b\t\u0001\u001f ~\u007f", hasNumber=1),
-         contains=b'"text":"a\\\\b\\u0009\\u0001\\u001f ~\\u007f"'),
     Case("text_c", ["message", "--number", E_ACUTE + CJK],
          stdout=message(numberString=b'"\\xc3\\xa9\\xe4\\xb8\\xad"', hasNumber=b"1")),
     Case("text_latin1", ["message", "--number", b"\xe9"],
