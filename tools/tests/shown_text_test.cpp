@@ -11,8 +11,8 @@ namespace {
 
 using qxapp::Charset;
 
-char const kC[] = "C";
-char const kUtf8[] = "C.UTF-8";
+char const kCLocale[] = "C";
+char const kUtf8Locale[] = "C.UTF-8";
 
 struct Row {
   char const* text;
@@ -26,42 +26,44 @@ struct Row {
 constexpr Row kRows[] = {
     // A backslash and a quote go behind a backslash; a tab and the other
     // control bytes beside the printable ASCII range (space to ~) are escaped.
-    {"a\\b\t\x01\x1f ~\x7f", kC, R"("a\\b\x09\x01\x1f ~\x7f")",
+    {"a\\b\t\x01\x1f ~\x7f", kCLocale, R"("a\\b\x09\x01\x1f ~\x7f")",
      R"("text":"a\\b\u0009\u0001\u001f ~\u007f")"},
-    {"a\\b\t\x01\x1f ~\x7f", kUtf8, R"("a\\b\x09\x01\x1f ~\x7f")",
+    {"a\\b\t\x01\x1f ~\x7f", kUtf8Locale, R"("a\\b\x09\x01\x1f ~\x7f")",
      R"("text":"a\\b\u0009\u0001\u001f ~\u007f")"},
-    {"Client \"01\"", kC, R"("Client \"01\"")", R"("text":"Client \"01\"")"},
-    {"", kC, R"("")", R"("text":"")"},
-    {nullptr, kC, nullptr, R"("text":null)"},
+    {"Client \"01\"", kCLocale, R"("Client \"01\"")", R"("text":"Client \"01\"")"},
+    {"", kCLocale, R"("")", R"("text":"")"},
+    {nullptr, kCLocale, nullptr, R"("text":null)"},
     // U+00E9 and U+4E2D, printable (the second wide): as they are in UTF-8.
-    {"\xc3\xa9\xe4\xb8\xad", kUtf8, "\"\xc3\xa9\xe4\xb8\xad\"",
+    {"\xc3\xa9\xe4\xb8\xad", kUtf8Locale, "\"\xc3\xa9\xe4\xb8\xad\"",
      "\"text\":\"\xc3\xa9\xe4\xb8\xad\""},
-    {"\xc3\xa9\xe4\xb8\xad", kC, R"("\xc3\xa9\xe4\xb8\xad")", R"("text":"\u00e9\u4e2d")"},
+    {"\xc3\xa9\xe4\xb8\xad", kCLocale, R"("\xc3\xa9\xe4\xb8\xad")", R"("text":"\u00e9\u4e2d")"},
     // Above U+FFFF: four bytes, a surrogate pair in JSON.
-    {"\xf0\x9f\x98\x80", kUtf8, "\"\xf0\x9f\x98\x80\"", "\"text\":\"\xf0\x9f\x98\x80\""},
-    {"\xf0\x9f\x98\x80", kC, R"("\xf0\x9f\x98\x80")", R"("text":"\ud83d\ude00")"},
+    {"\xf0\x9f\x98\x80", kUtf8Locale, "\"\xf0\x9f\x98\x80\"", "\"text\":\"\xf0\x9f\x98\x80\""},
+    {"\xf0\x9f\x98\x80", kCLocale, R"("\xf0\x9f\x98\x80")", R"("text":"\ud83d\ude00")"},
     // Either side of the first printable code point past the C1 controls and
     // the no-break space; then private use.
-    {"\xc2\xa0\xc2\xa1\xee\x80\x80", kUtf8, "\"\\xc2\\xa0\xc2\xa1\\xee\\x80\\x80\"",
+    {"\xc2\xa0\xc2\xa1\xee\x80\x80", kUtf8Locale, "\"\\xc2\\xa0\xc2\xa1\\xee\\x80\\x80\"",
      "\"text\":\"\\u00a0\xc2\xa1\\ue000\""},
     // Escape and CSI (which recolour), right-to-left override, line
     // separator, then what is not UTF-8: a stray byte, an encoded surrogate,
     // an overlong "/", and a sequence the end of the text cuts short. Each
     // byte outside a valid sequence is one U+FFFD, and "hex" keeps them all.
-    {"\x1b[1m\xc2\x9b\xe2\x80\xae\xe2\x80\xa8\xff\xed\xa0\x80\xc0\xaf\n\xe4\xb8", kUtf8,
+    {"\x1b[1m\xc2\x9b\xe2\x80\xae\xe2\x80\xa8\xff\xed\xa0\x80\xc0\xaf\n\xe4\xb8", kUtf8Locale,
      R"("\x1b[1m\xc2\x9b\xe2\x80\xae\xe2\x80\xa8\xff\xed\xa0\x80\xc0\xaf\x0a\xe4\xb8")",
      R"("text":"\u001b[1m\u009b\u202e\u2028\ufffd\ufffd\ufffd\ufffd\ufffd\ufffd\u000a\ufffd\ufffd",)"
      R"("hex":"1b5b316dc29be280aee280a8ffeda080c0af0ae4b8")"},
-    {"a\xff\xc3\xa9", kUtf8, "\"a\\xff\xc3\xa9\"",
+    // A sequence cut short by an ASCII byte: its bytes escaped, the ASCII one kept.
+    {"\xe4\xb8x", kUtf8Locale, R"("\xe4\xb8x")", R"("text":"\ufffd\ufffdx","hex":"e4b878")"},
+    {"a\xff\xc3\xa9", kUtf8Locale, "\"a\\xff\xc3\xa9\"",
      "\"text\":\"a\\ufffd\xc3\xa9\",\"hex\":\"61ffc3a9\""},
-    {"a\xff\xc3\xa9", kC, R"("a\xff\xc3\xa9")", R"("text":"a\ufffd\u00e9","hex":"61ffc3a9")"},
+    {"a\xff\xc3\xa9", kCLocale, R"("a\xff\xc3\xa9")", R"("text":"a\ufffd\u00e9","hex":"61ffc3a9")"},
 };
 
 TEST(ShownText, QuotedAndJson) {
   for (Row const& row : kRows) {
     Charset const charset(row.locale);
     std::string const text = row.text == nullptr ? "(null)" : row.text;
-    SCOPED_TRACE("text " + qxapp::quoted(text.c_str(), Charset(kC)) + " in " + row.locale);
+    SCOPED_TRACE("text " + qxapp::quoted(text.c_str(), Charset(kCLocale)) + " in " + row.locale);
     if (row.quoted != nullptr) {
       EXPECT_EQ(qxapp::quoted(row.text, charset), row.quoted);
     }
@@ -72,9 +74,9 @@ TEST(ShownText, QuotedAndJson) {
 // A locale that is not installed, or whose character set is not UTF-8,
 // counts as C: nothing over 127 shows as it is.
 TEST(ShownText, OnlyAUtf8CharsetShowsMoreThanAscii) {
-  for (char const* locale : {"C", "POSIX", "xx_XX.UTF-8", kUtf8}) {
+  for (char const* locale : {"C", "POSIX", "xx_XX.UTF-8", kUtf8Locale}) {
     SCOPED_TRACE(locale);
-    bool const utf8 = std::string(locale) == kUtf8;
+    bool const utf8 = std::string(locale) == kUtf8Locale;
     EXPECT_EQ(Charset(locale).showsAsIs(0xe9), utf8);
     EXPECT_TRUE(Charset(locale).showsAsIs('~'));
     EXPECT_FALSE(Charset(locale).showsAsIs(0x7f));
