@@ -26,6 +26,6 @@ for lib in libqxappclient libQxLib; do
 done
 if [ "$failed" -ne 0 ]; then
   echo "If the change is intended, run 'bash abi/update.sh' and commit abi/ with it;" \
-    "README.md, 'ABI promise', says which changes .so.1 may take." >&2
+    "docs/maintaining.md, 'ABI promise', says which changes .so.1 may take." >&2
   exit 1
 fi

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the concurrency tests under ThreadSanitizer. A finding ends the test program
-# with a non-zero status, which fails its test and this script.
+# Every test under AddressSanitizer with UndefinedBehaviorSanitizer, then
+# under ThreadSanitizer, each built once with gcc and once with clang. A
+# finding ends the test program with a non-zero status, which fails its test
+# and this script.
 #   bash .ci/sanitizers.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages g++ "${preset_packages[@]}"
+need_packages g++ clang libclang-rt-14-dev "${preset_packages[@]}"
 
 # allocator_may_return_null: the tests make the nothrow new[] return null on
 # purpose, and the library must see that null rather than an abort.
@@ -15,12 +16,9 @@ export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1:strict_string_ch
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-step "AddressSanitizer and UndefinedBehaviorSanitizer: every test, the C programs included"
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan -j "$(nproc)"
-
-step "ThreadSanitizer: the concurrency tests"
-cmake --preset tsan
-cmake --build --preset tsan
-ctest --preset tsan -j "$(nproc)" -R '^Concurrency'
+for preset in asan asan-clang tsan tsan-clang; do
+  step "$preset: every test, the C programs included"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+done

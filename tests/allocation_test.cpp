@@ -9,8 +9,10 @@
 // Leaks show under the sanitizer and valgrind runs of this program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -100,8 +102,9 @@ class AllocationTest : public qxtest::EventTest {
   }
 
   // A record left by a failure works as any other: a copy of it and an
-  // assignment from it show the same, it takes a new identity and a whole
-  // record, and none of that raises an event.
+  // assignment from it show the same, it takes a new identity in one
+  // client-name buffer, and then a whole record, and none of that raises an
+  // event.
   void expectUsable(QXApplication& record) {
     clearEvents();
     RecordView const now = viewWithMessage(record);
@@ -111,8 +114,22 @@ class AllocationTest : public qxtest::EventTest {
     otherNames(assigned);
     assigned = record;
     EXPECT_EQ(viewWithMessage(assigned), now);
-    EXPECT_EQ(record.init("scope", "client-name-after-the-failure", kType, "sub", "set"), 1);
-    EXPECT_STREQ(record.getClient(), "client-name-after-the-failure");
+    constexpr char kNewClient[] = "client-name-after-the-failure";
+    RecordView named = now;
+    named.scope = "scope";
+    named.client = kNewClient;
+    named.appType = static_cast<int>(kType);
+    named.subclient = "sub";
+    named.backupSet = "set";
+    named.shortClient.clear();
+    named.appTypeName.clear();
+    named.hasNames = 1;
+    {
+      qxtest::FailNothrowNew probe;
+      EXPECT_EQ(record.init("scope", kNewClient, kType, "sub", "set"), 1);
+      EXPECT_EQ(probe.sizes(), std::vector<std::size_t>{sizeof kNewClient});
+    }
+    EXPECT_EQ(viewWithMessage(record), named);
     QXApplication source;
     namesSixAndNumber(source);
     record = source;
@@ -155,7 +172,9 @@ TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
         QXApplication record;
         target.make(record);
         clearEvents();
-        if (!withNthBufferFailing(n, [&] { record = original; })) return false;
+        if (!withNthBufferFailing(n, [&] { EXPECT_EQ(&(record = original), &record); })) {
+          return false;
+        }
         expectLeftUsable(record, expected);
         return true;
       });
@@ -165,7 +184,8 @@ TEST_F(AllocationTest, AssignmentWithoutClientBufferCopiesTheRest) {
 }
 
 // A named init whose client buffer is not obtained keeps the new scope name,
-// drops the client name and leaves everything else as it was.
+// drops the client name and leaves everything else as it was; it asks for no
+// buffer after that one.
 TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
   struct Init {
     char const* name;
@@ -178,6 +198,15 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
        [](QXApplication& r) { return r.init("new-scope", kClient, kType, "inst", "sub", "set"); }},
   };
   Source const befores[] = {kTargets[0], kSources[0], kSources[1]};
+  // A record with names, no client name, and the other fields of a fresh
+  // record: by comparison it shows a scope name that no message shows.
+  auto namedWithoutClient = [](char const* scope) {
+    auto probe = std::make_unique<QXApplication>();
+    EXPECT_EQ(probe->init(scope, "c", QXAppType{}, "", ""), 1);
+    qxtest::FailNothrowNew failClient(1);
+    EXPECT_EQ(probe->init(scope, "c", QXAppType{}, "", ""), 0);
+    return probe;
+  };
   for (Init const& init : inits) {
     for (Source const& before : befores) {
       SCOPED_TRACE(std::string(init.name) + " on " + before.name);
@@ -189,9 +218,24 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
         if (expected.scope) expected.scope = "new-scope";
         clearEvents();
         int result = -1;
-        if (!withNthBufferFailing(n, [&] { result = init.run(record); })) return false;
+        int calls = 0;
+        {
+          qxtest::FailNothrowNew probe(n);
+          result = init.run(record);
+          calls = probe.calls();
+        }
+        if (calls < n) return false;
+        EXPECT_EQ(calls, n) << "a buffer asked for after the one not obtained";
         EXPECT_EQ(result, 0);
-        expectLeftUsable(record, expected);
+        EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
+        EXPECT_EQ(viewWithMessage(record), expected);
+        if (!expected.scope) {
+          // A fresh record keeps hasNames clear, so no message shows the
+          // scope name stored.
+          EXPECT_EQ(namedWithoutClient("NEW-scope")->compare(record), 1);
+          EXPECT_EQ(namedWithoutClient("other-scope")->compare(record), 0);
+        }
+        expectUsable(record);
         return true;
       });
       EXPECT_EQ(points, 1);
@@ -201,22 +245,22 @@ TEST_F(AllocationTest, NamedInitWithoutClientBufferKeepsTheRest) {
 
 // constructSessionMsg on each identity state: the fields before the failed
 // buffer hold theirs (one byte longer than the text), the failed one is null,
-// and the later fields and both flags are as the caller left them.
+// the later fields, both flags and the padding are as the caller left them,
+// and no buffer is asked for after the one not obtained.
 TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
   using Field = char* NWApplication::*;
   struct Fill {
     Field field;
     std::string text;
   };
-  std::vector<Fill> const names = {
-      {&NWApplication::scopeName, kScope},         {&NWApplication::clientName, kClient},
-      {&NWApplication::instanceName, ""},          {&NWApplication::subclientName, kSubclient},
-      {&NWApplication::backupSetName, kBackupSet},
-  };
-  auto withClient = [&](std::string const& client) {
-    std::vector<Fill> fills = names;
-    fills[1].text = client;
-    return fills;
+  // The texts of a named identity in the order they are filled; appType is
+  // stored right after the client name.
+  auto names = [](std::string const& client, std::string const& instance) {
+    return std::vector<Fill>{
+        {&NWApplication::scopeName, kScope},         {&NWApplication::clientName, client},
+        {&NWApplication::instanceName, instance},    {&NWApplication::subclientName, kSubclient},
+        {&NWApplication::backupSetName, kBackupSet},
+    };
   };
   auto plus = [](std::vector<Fill> fills, Fill const& last) {
     fills.push_back(last);
@@ -234,33 +278,57 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
   State const states[] = {
       {"no identity", [](QXApplication&) {}, {}},
       {"number only", [](QXApplication& r) { r.init(kNumber); }, {number}},
-      {"names only", nameRecord, names},
+      {"names only", nameRecord, names(kClient, "")},
       {"names and short client",
        [&](QXApplication& r) {
          nameRecord(r);
          r.setShortClient(kShortClient);
        },
-       withClient(kShortClient)},
+       names(kShortClient, "")},
       {"names without client buffer",
        [&](QXApplication& r) {
          nameRecord(r);
          qxtest::FailNothrowNew failClient(1);
          r.init(kScope, kClient, kType, kSubclient, kBackupSet);
        },
-       withClient("")},
+       names("", "")},
       {"names and number",
        [&](QXApplication& r) {
          nameRecord(r);
          r.setNumberString(kNumber);
        },
-       plus(names, number)},
+       plus(names(kClient, ""), number)},
+      {"six-argument names and number",
+       [](QXApplication& r) {
+         ASSERT_EQ(r.init(kScope, kClient, kType, kInstance, kSubclient, kBackupSet), 1);
+         ASSERT_EQ(r.init(kNumber), 1);
+         r.setNumerics(1, 2, 3, 4);
+       },
+       plus(names(kClient, kInstance), number)},
   };
+  std::size_t const nameTexts = names("", "").size();
+  std::vector<Fill> const everyText = plus(names("", ""), number);
+
+  // A message as a caller may hand it over: every byte set, the padding
+  // included, and each text field pointing at a text of the caller's.
   static char unwritten[] = "left by the caller";
+  constexpr unsigned char kUnwrittenByte = 0x5a;
   constexpr int kUnwrittenInt = 0x5a5a5a5a;
+  auto prepare = [&](NWApplication& msg) {
+    std::memset(&msg, kUnwrittenByte, sizeof msg);
+    for (Fill const& fill : everyText) msg.*fill.field = unwritten;
+  };
+  // The bytes between appType and the next field.
+  auto paddingLeft = [&](NWApplication const& msg) {
+    auto const* const bytes = reinterpret_cast<unsigned char const*>(&msg);
+    return std::all_of(bytes + offsetof(NWApplication, appType) + sizeof msg.appType,
+                       bytes + offsetof(NWApplication, subclientName),
+                       [&](unsigned char byte) { return byte == kUnwrittenByte; });
+  };
   // Releases the buffers a call left in msg; a field still as the caller left
   // it holds none.
   auto releaseLeft = [&](NWApplication& msg) {
-    for (Fill const& fill : plus(names, number)) {
+    for (Fill const& fill : everyText) {
       if (msg.*fill.field == unwritten) msg.*fill.field = nullptr;
     }
     QXApplication::releaseSessionMsg(msg);
@@ -273,8 +341,8 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
       QXApplication record;
       state.make(record);
       RecordView const before = viewWithMessage(record);
-      NWApplication msg{unwritten, unwritten, kUnwrittenInt, unwritten,    unwritten,
-                        unwritten, unwritten, kUnwrittenInt, kUnwrittenInt};
+      NWApplication msg;
+      prepare(msg);
       clearEvents();
       int result = -1;
       std::vector<std::size_t> sizes;
@@ -286,9 +354,12 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
       if (static_cast<int>(sizes.size()) < n) {
         EXPECT_EQ(result, 1);
         EXPECT_EQ(sizes.size(), state.fills.size());
+        EXPECT_TRUE(events_.empty());
         releaseLeft(msg);
         return false;
       }
+      EXPECT_EQ(sizes.size(), static_cast<std::size_t>(n))
+          << "a buffer asked for after the one not obtained";
       EXPECT_EQ(result, 0);
       for (std::size_t i = 0; i < state.fills.size(); ++i) {
         char*& field = msg.*state.fills[i].field;
@@ -307,10 +378,11 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
           EXPECT_EQ(field, unwritten) << "field " << i;
         }
       }
-      bool const typeWritten = state.fills.size() >= names.size() && n > 2;
+      bool const typeWritten = state.fills.size() >= nameTexts && n > 2;
       EXPECT_EQ(msg.appType, typeWritten ? static_cast<int>(kType) : kUnwrittenInt);
       EXPECT_EQ(msg.hasNames, kUnwrittenInt);
       EXPECT_EQ(msg.hasNumber, kUnwrittenInt);
+      EXPECT_TRUE(paddingLeft(msg));
       releaseLeft(msg);
       expectLeftUsable(record, before);  // the record itself is unchanged
       return true;

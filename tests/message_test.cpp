@@ -307,57 +307,6 @@ TEST_F(MessageTest, BuffersAreFreshAndOutliveTheRecord) {
   }
 }
 
-// The k-th buffer not obtained: the fields before it keep their buffers, it
-// is null, everything after it (flags included) is as the caller left it.
-TEST_F(MessageTest, BufferNotObtainedStopsAtThatField) {
-  QXApplication record;
-  storeSample(record, true, true);
-  qxtest::RecordView const before = qxtest::viewOf(record);
-  int const points = qxtest::failEachInTurn([&](int k) {
-    SCOPED_TRACE("buffer " + std::to_string(k));
-    clearEvents();
-    SentinelMessage m;
-    int result;
-    int calls;
-    {
-      qxtest::FailNothrowNew probe(k);
-      result = record.constructSessionMsg(m.msg);
-      calls = probe.calls();
-    }
-    if (calls < k) {
-      EXPECT_EQ(result, 1);
-      EXPECT_TRUE(events_.empty());
-      return false;
-    }
-    EXPECT_EQ(calls, k) << "a buffer asked for after the one not obtained";
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
-    for (int i = 0; i < kBuffers; ++i) {
-      SCOPED_TRACE(kFillOrder[i].name);
-      if (i + 1 < k) {
-        EXPECT_TRUE(m.holds(i, kSample[i]));
-      } else if (i + 1 == k) {
-        EXPECT_FALSE(m.untouched(kFillOrder[i]));
-        EXPECT_EQ(m.text(i), nullptr);
-      } else {
-        EXPECT_TRUE(m.untouched(kFillOrder[i]));
-      }
-    }
-    // appType is stored right after the client name, the second buffer.
-    if (k > 2) {
-      EXPECT_EQ(m.msg.appType, 7);
-    } else {
-      EXPECT_TRUE(m.untouched(m.msg.appType));
-    }
-    EXPECT_TRUE(m.untouched(m.msg.hasNames));
-    EXPECT_TRUE(m.untouched(m.msg.hasNumber));
-    EXPECT_TRUE(m.paddingUntouched());
-    EXPECT_EQ(qxtest::viewOf(record), before);
-    return true;
-  });
-  EXPECT_EQ(points, kBuffers);
-}
-
 // releaseSessionMsg leaves any message as freshly prepared, and a released
 // message can be released again. A buffer it does not release shows as a leak
 // under the sanitizer and valgrind runs of this program.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The two named init overloads: the order in which they refuse bad
-// arguments, the length limits, what each form stores and leaves, a
-// client-name buffer that is not obtained, and names that point into the
-// record itself.
+// arguments, the length limits, what each form stores and leaves, and names
+// that point into the record itself. A client-name buffer that is not
+// obtained is allocation_test's.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -349,53 +349,6 @@ TEST_F(NamedInitTest, FormsDifferInInstanceAndShortNames) {
   EXPECT_EQ(record.getSubclientID(), 13);
   EXPECT_EQ(record.getBkpSetID(), 14);
   EXPECT_TRUE(events_.empty());
-}
-
-// A record with names, no client name and empty other names: what a failed
-// client-name allocation leaves of a record whose names were all empty.
-void makeNullClientProbe(QXApplication& probe, char const* scope) {
-  ASSERT_EQ(probe.init("old", "c", appType(0), "", ""), 1);
-  qxtest::FailNothrowNew failFirst(1);
-  ASSERT_EQ(probe.init(scope, "c", appType(0), "", ""), 0);
-}
-
-// The new scope name is already stored when the client-name buffer is not
-// obtained; the old buffer is gone and everything else stays as it was.
-TEST_F(NamedInitTest, ClientBufferNotObtained) {
-  for (bool six : {false, true}) {
-    for (bool held : {false, true}) {
-      SCOPED_TRACE(::testing::Message()
-                   << (six ? "six" : "five") << ", " << (held ? "held record" : "fresh record"));
-      QXApplication record;
-      if (held) fillHeld(record);
-      RecordView expected = viewWithMessage(record);
-      if (held) expected.scope = "New-Scope";
-      expected.client = std::nullopt;
-      Args const args{six, "New-Scope", "New-Client", appType(5), "New-I", "New-S", "New-B"};
-      clearEvents();
-      int result = -1;
-      {
-        qxtest::FailNothrowNew failFirst(1);
-        result = runInit(record, args);
-        EXPECT_EQ(failFirst.calls(), 1);
-      }
-      EXPECT_EQ(result, 0);
-      EXPECT_TRUE(qxtest::raisedExactly(events_, &record, {kQXEventNoMemory}));
-      EXPECT_EQ(viewWithMessage(record), expected);
-      if (!held) {
-        // hasNames stays clear, so the message does not show the scope: a
-        // record with names and the same fields shows it by comparison.
-        QXApplication probe;
-        makeNullClientProbe(probe, "NEW-scope");
-        EXPECT_EQ(probe.compare(record), 1);
-        QXApplication other;
-        makeNullClientProbe(other, "Other-Scope");
-        EXPECT_EQ(other.compare(record), 0);
-      }
-      // The record recovers with the next init.
-      expectStored(record, args);
-    }
-  }
 }
 
 // Names taken from the record itself. The client name is copied before the

@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,48 +191,6 @@ TEST_F(RecordTest, EventPartIsNeverCopied) {
     e.record->CriticalEvent(kCode, 0, 0);
     EXPECT_TRUE(qxtest::raisedExactly(events_, e.record, {{kCode, e.arguments}}));
   }
-}
-
-// The target of a copy whose client-name buffer was not obtained: the event
-// raised once on it, no client name, everything else as the source has it.
-void expectCopiedWithoutClientName(std::vector<EvReport> const& events, QXApplication& target,
-                                   QXApplication& source) {
-  EXPECT_TRUE(qxtest::raisedExactly(events, &target, {kQXEventNoMemory}));
-  EXPECT_EQ(target.getClient(), nullptr);
-  RecordView expected = viewWithMessage(source);
-  expected.client.reset();
-  EXPECT_EQ(viewWithMessage(target), expected);
-}
-
-TEST_F(RecordTest, CopyWithoutClientBufferGoesOn) {
-  QXApplication source;
-  store(source, kFull);
-  int const points = qxtest::failEachInTurn([&](int n) {
-    SCOPED_TRACE("buffer " + std::to_string(n));
-    clearEvents();
-    std::optional<QXApplication> copy;
-    if (!qxtest::withNthBufferFailing(n, [&] { copy.emplace(source); })) return false;
-    expectCopiedWithoutClientName(events_, *copy, source);
-    return true;
-  });
-  EXPECT_GE(points, 1);
-}
-
-TEST_F(RecordTest, AssignmentWithoutClientBufferGoesOn) {
-  QXApplication source;
-  store(source, kFull);
-  int const points = qxtest::failEachInTurn([&](int n) {
-    SCOPED_TRACE("buffer " + std::to_string(n));
-    QXApplication target;
-    store(target, kOld);
-    clearEvents();
-    if (!qxtest::withNthBufferFailing(n, [&] { EXPECT_EQ(&(target = source), &target); })) {
-      return false;
-    }
-    expectCopiedWithoutClientName(events_, target, source);
-    return true;
-  });
-  EXPECT_GE(points, 1);
 }
 
 // A record that kept its names when a later named init did not obtain the
