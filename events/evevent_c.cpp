@@ -7,7 +7,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <new>
 
 #include "events/evevent.h"
 
@@ -84,9 +83,11 @@ int ev_handler_install(ev_event_handler_t handler, void* context, ev_handler_t**
   if (installation == nullptr) return EV_NULL_ARGUMENT;
   *installation = nullptr;
   if (handler == nullptr) return EV_NULL_ARGUMENT;
+  // Of making the installation only the allocation fails: a fresh mutex
+  // locks, and the exchange throws nothing.
   try {
     *installation = std::make_unique<ev_handler_t>(handler, context).release();
-  } catch (std::bad_alloc const&) {
+  } catch (...) {
     return EV_NO_MEMORY;
   }
   return EV_OK;
@@ -105,6 +106,6 @@ int ev_handler_remove(ev_handler_t* installation) {
   // Taken back from C, and released, once no call of the bridge on another
   // thread can still read it.
   EvEvent::waitForReplacedHandlers();
-  delete installation;
+  std::default_delete<ev_handler_t>{}(installation);
   return EV_OK;
 }
