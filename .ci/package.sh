@@ -74,6 +74,7 @@ include/qxappclient/appclient/qxappclient_c.h
 include/qxappclient/appclient/qxappclient_version.h
 include/qxappclient/appclient/qxsessionmsg.h
 include/qxappclient/events/evevent.h
+include/qxappclient/events/evevent_c.h
 include/qxappclient/netmsg/nwapplication.h
 $1/cmake/QxAppClient/QxAppClientConfig.cmake
 $1/cmake/QxAppClient/QxAppClientConfigVersion.cmake

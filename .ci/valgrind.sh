@@ -27,4 +27,8 @@ step "valgrind memcheck: the C programs"
 for program in c_interface_c99 c_interface_c11 c_allocation; do
   "${memcheck[@]}" "build/default/tests/$program"
 done
+step "valgrind memcheck: beside the minimal support library"
+# As CTest runs it (tests/minimal_support/CMakeLists.txt says why).
+LD_BIND_NOW=1 LD_LIBRARY_PATH=build/default/tests/minimal_support/lib:build/default \
+  "${memcheck[@]}" build/default/tests/minimal_support/minimal_support_test
 echo "valgrind: no errors, no leaks"

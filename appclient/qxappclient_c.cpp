@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The C interface: each function turns its handles into the record, makes
-// one call into QXApplication and turns what that call throws into a status.
-// The event bridge hands each event to an installed C handler.
-#include <algorithm>
-#include <cstddef>
+// one call into QXApplication and turns its result, or what it throws, into
+// a status.
 #include <cstdint>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -34,26 +30,6 @@ static_assert(sameCode(QX_EVENT_SUBCLIENT_NAME_TOO_LONG, kQXEventSubclientNameTo
 static_assert(sameCode(QX_EVENT_BACKUP_SET_NAME_TOO_LONG, kQXEventBackupSetNameTooLong));
 
 namespace {
-void bridge(EvReport const& report, void* context);
-}  // namespace
-
-// One installed C handler. Making it installs it, with the exchange that
-// also gives the pair it replaced; the lock keeps a call of the bridge that
-// begins during that exchange from reading the pair before it is written.
-struct qx_handler_t {
-  qx_handler_t(qx_event_handler_t cHandler, void* cContext) : handler(cHandler), context(cContext) {
-    std::lock_guard<std::mutex> guard(lock);
-    replaced = EvEvent::exchangeHandler(bridge, this, &replacedContext);
-  }
-
-  qx_event_handler_t const handler;
-  void* const context;
-  std::mutex lock;
-  EvHandler replaced = nullptr;
-  void* replacedContext = nullptr;
-};
-
-namespace {
 
 // A handle is the address of the record itself, which C sees as an
 // incomplete type.
@@ -66,13 +42,10 @@ QXApplication const* recordOf(qx_app_t const* app) {
 qx_app_t* handleOf(QXApplication* record) {
   return static_cast<qx_app_t*>(static_cast<void*>(record));
 }
-qx_app_t const* handleOf(QXApplication const* record) {
-  return static_cast<qx_app_t const*>(static_cast<void const*>(record));
-}
 
 QXApplication& objectOf(qx_app_t* app) { return *recordOf(app); }
 QXApplication const& objectOf(qx_app_t const* app) { return *recordOf(app); }
-// Any other handle (a message, an installed handler) is the object itself,
+// Any other handle (a message, an out-parameter) is the object itself,
 // changed through what this returns, which cppcheck misses.
 template <typename Object>
 // cppcheck-suppress constParameter
@@ -81,7 +54,7 @@ Object& objectOf(Object* object) {
 }
 
 // Calls call with the objects behind the handles: QX_NULL_HANDLE when one is
-// null, QX_NO_MEMORY or QX_EXCEPTION when the call throws, else its result.
+// null, QX_NO_MEMORY or QX_EXCEPTION when the call throws, else its status.
 template <typename Call, typename... Handles>
 int status(Call call, Handles... handles) noexcept {
   if ((... || !handles)) return QX_NULL_HANDLE;
@@ -105,14 +78,11 @@ int ran(Call call, Handles... handles) noexcept {
       handles...);
 }
 
-// A new Object made from arguments, or null when making it throws.
-template <typename Object, typename... Arguments>
-Object* made(Arguments const&... arguments) noexcept {
-  try {
-    return std::make_unique<Object>(arguments...).release();
-  } catch (...) {
-    return nullptr;
-  }
+// status() for a member that returns 1 (done) or 0 (refused).
+template <typename Call, typename... Handles>
+int done(Call call, Handles... handles) noexcept {
+  return status([&call](auto&... objects) { return call(objects...) != 0 ? QX_OK : QX_REFUSED; },
+                handles...);
 }
 
 // What getter returns; the value-initialised result for a null handle.
@@ -122,40 +92,44 @@ auto read(qx_app_t const* app) noexcept {
   return app == nullptr ? Result{} : (objectOf(app).*getter)();
 }
 
-// Hands an event to the C handler of installed, then, when it asks, to the
-// handler that installed replaced. The arguments go on the stack, so that
-// the bridge allocates nothing; the installation may be released from inside
-// the handler's call, so nothing of it is read after that call.
-void bridge(EvReport const& report, void* context) {
-  qx_handler_t& installed = *static_cast<qx_handler_t*>(context);
-  EvHandler replaced = nullptr;
-  void* replacedContext = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(installed.lock);
-    replaced = installed.replaced;
-    replacedContext = installed.replacedContext;
-  }
-  int arguments[QX_EVENT_MAX_ARGUMENTS];
-  std::size_t const count = std::min(report.arguments.size(), std::size(arguments));
-  auto const first = report.arguments.begin();
-  std::transform(first, first + static_cast<std::ptrdiff_t>(count), arguments,
-                 EvEvent::intArgument);
-  // A record raises its events on itself, and EvEvent has no virtual member
-  // to check that with.
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-static-cast-downcast)
-  qx_app_t const* const app = handleOf(static_cast<QXApplication const*>(report.source));
-  int const passOn =
-      installed.handler(app, report.code, arguments, static_cast<int>(count), installed.context);
-  if (passOn != 0 && replaced != nullptr) replaced(report, replacedContext);
-}
-
 }  // namespace
 
-qx_app_t* qx_app_create(void) { return handleOf(made<QXApplication>()); }
+char const* qx_status_text(int status) {
+  switch (status) {
+    case QX_OK:
+      return "done";
+    case QX_REFUSED:
+      return "refused: the record's event says why";
+    case QX_NO_MEMORY:
+      return "out of memory";
+    case QX_EXCEPTION:
+      return "an exception was caught";
+    case QX_NULL_HANDLE:
+      return "a null handle, message or out-parameter";
+    default:
+      return "unknown status";
+  }
+}
 
-qx_app_t* qx_app_copy(qx_app_t const* source) {
-  if (source == nullptr) return nullptr;
-  return handleOf(made<QXApplication>(objectOf(source)));
+char const* qx_event_text(int code) { return QXApplication::eventMeaning(code); }
+
+// A new record is in *made only once it is whole.
+int qx_app_create(qx_app_t** app) {
+  return ran(
+      [](qx_app_t*& made) {
+        made = nullptr;
+        made = handleOf(std::make_unique<QXApplication>().release());
+      },
+      app);
+}
+
+int qx_app_copy(qx_app_t const* source, qx_app_t** copy) {
+  return ran(
+      [](QXApplication const& from, qx_app_t*& made) {
+        made = nullptr;
+        made = handleOf(std::make_unique<QXApplication>(from).release());
+      },
+      source, copy);
 }
 
 int qx_app_assign(qx_app_t* target, qx_app_t const* source) {
@@ -167,7 +141,7 @@ void qx_app_destroy(qx_app_t* app) { delete recordOf(app); }
 
 int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
                       char const* subclient, char const* backup_set) {
-  return status(
+  return done(
       [&](QXApplication& record) {
         return record.init(scope, client, QXAppType{app_type}, subclient, backup_set);
       },
@@ -177,7 +151,7 @@ int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int3
 int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
                                     int32_t app_type, char const* instance, char const* subclient,
                                     char const* backup_set) {
-  return status(
+  return done(
       [&](QXApplication& record) {
         return record.init(scope, client, QXAppType{app_type}, instance, subclient, backup_set);
       },
@@ -185,7 +159,7 @@ int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const
 }
 
 int qx_app_init_number(qx_app_t* app, char const* number_string) {
-  return status([=](QXApplication& record) { return record.init(number_string); }, app);
+  return done([=](QXApplication& record) { return record.init(number_string); }, app);
 }
 
 int qx_app_set_number_string(qx_app_t* app, char const* number_string) {
@@ -201,19 +175,19 @@ int qx_app_get_vorlen_id(qx_app_t const* app) { return read<&QXApplication::getV
 int qx_app_get_app_number(qx_app_t const* app) { return read<&QXApplication::getAppNumber>(app); }
 
 int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
-  return status([](QXApplication& record,
-                   NWApplication& message) { return record.constructSessionMsg(message); },
-                app, msg);
+  return done([](QXApplication& record,
+                 NWApplication& message) { return record.constructSessionMsg(message); },
+              app, msg);
 }
 
 int qx_app_release_session_msg(NWApplication* msg) {
   return ran([](NWApplication& message) { QXApplication::releaseSessionMsg(message); }, msg);
 }
 
-int qx_app_compare(qx_app_t const* app, qx_app_t const* other) {
-  return status(
-      [](QXApplication const& record, QXApplication const& with) { return record.compare(with); },
-      app, other);
+int qx_app_compare(qx_app_t const* app, qx_app_t const* other, int* same) {
+  return ran([](QXApplication const& record, QXApplication const& with,
+                int& answer) { answer = record.compare(with); },
+             app, other, same);
 }
 
 char const* qx_app_get_client(qx_app_t const* app) { return read<&QXApplication::getClient>(app); }
@@ -292,27 +266,3 @@ int qx_app_get_subclient_id(qx_app_t const* app) {
 }
 
 int qx_app_get_bkp_set_id(qx_app_t const* app) { return read<&QXApplication::getBkpSetID>(app); }
-
-qx_handler_t* qx_handler_install(qx_event_handler_t handler, void* context) {
-  return handler == nullptr ? nullptr : made<qx_handler_t>(handler, context);
-}
-
-int qx_handler_remove(qx_handler_t* installation) {
-  return status(
-      [](qx_handler_t& installed) {
-        void* current = nullptr;
-        EvHandler const was =
-            EvEvent::exchangeHandler(installed.replaced, installed.replacedContext, &current);
-        if (was != bridge || current != &installed) {
-          // Installed over since, and maybe chaining to this one: put that back.
-          EvEvent::exchangeHandler(was, current, nullptr);
-          return QX_REFUSED;
-        }
-        // Taken back from C, and released, once no call of the bridge on
-        // another thread can still read it.
-        EvEvent::waitForReplacedHandlers();
-        std::unique_ptr<qx_handler_t> const released(&installed);
-        return QX_OK;
-      },
-      installation);
-}

@@ -7,51 +7,51 @@
  * rules of this layer, stated once.
  *
  * Handles. A qx_app_t is a record, opaque to C. qx_app_create and
- * qx_app_copy make one; the caller releases it with qx_app_destroy. The
- * thread rule is the record's: functions taking a const handle may run side
- * by side on a record that no thread changes; any other needs one thread at
- * a time. The text fields of a filled NWApplication are the holder's:
- * qx_app_release_session_msg releases them, unless the network layer has
- * taken the message over. A qx_handler_t is one installed C event handler,
- * released by qx_handler_remove.
+ * qx_app_copy make one; the caller releases it with qx_app_destroy. A handle
+ * is the record's address, which is also that of its EvEvent part (its one
+ * base, at its start), so the source that the stand-in's C event bridge
+ * (events/evevent_c.h) gives for an event this record raised equals the
+ * handle. The thread rule is the record's:
+ * functions taking a const handle may run side by side on a record that no
+ * thread changes; any other needs one thread at a time. The text fields of a
+ * filled NWApplication are the holder's: qx_app_release_session_msg releases
+ * them, unless the network layer has taken the message over.
  *
- * Results. Functions whose member returns 1 or 0 return that same 1 or 0
- * (QX_OK when done, QX_REFUSED when refused; for qx_app_compare, 1 when the
- * records name the same application). Functions whose member returns nothing
- * return QX_OK. A negative result is this layer's own, and says the member
- * did not complete:
- *   QX_NO_MEMORY    the member threw std::bad_alloc (a string member could not
- *                   grow, or an event handler threw it);
+ * Results. Each function that can fail returns a status, as C libraries
+ * do: QX_OK, which is 0, when the member was done, else one of the non-zero
+ * codes below, so that `if (status)` and `if (status != QX_OK)` both test
+ * for a failure:
+ *   QX_REFUSED      the member returned 0: it refused, changed nothing in the
+ *                   record and raised the event that says why;
+ *   QX_NO_MEMORY    the member threw std::bad_alloc (a string member or a
+ *                   new record could not be allocated, or an event handler
+ *                   threw it);
  *   QX_EXCEPTION    the member threw anything else (an event handler
  *                   elsewhere in the process threw it);
- *   QX_NULL_HANDLE  a handle or the message pointer was null: nothing was
- *                   called.
- * After QX_NO_MEMORY or QX_EXCEPTION the record is as the member leaves it
- * when that exception passes through it (qxappclient.h says what each
- * leaves); it stays valid and may be destroyed. No exception ever leaves a
- * function of this interface.
+ *   QX_NULL_HANDLE  a handle, the message or an out-parameter was null:
+ *                   nothing was called.
+ * An answer (compare's same or different, a new handle) comes back through
+ * an out-parameter, never in the status. After QX_NO_MEMORY or QX_EXCEPTION
+ * the record is as the member leaves it when that exception passes through
+ * it (qxappclient.h says what each leaves); it stays valid and may be
+ * destroyed. No exception ever leaves a function of this interface.
+ * qx_status_text and qx_event_text give a static text for any status and
+ * any event code.
  *
- * Null arguments. A null handle is the layer's own rule: functions with a
- * status return QX_NULL_HANDLE, readers of a text return NULL, readers of a
- * number return 0, qx_app_destroy(NULL) does nothing and
- * qx_handler_install(NULL, ...) installs nothing. Any other null argument (a
- * name, a number string, an id pointer) goes to the member, whose contract
- * says what it does with it.
+ * Null arguments. Apart from the statuses, a null handle is answered here:
+ * readers of a text return NULL, readers of a number return 0, and
+ * qx_app_destroy(NULL) does nothing. Any other null argument (a name, a
+ * number string, an id pointer of qx_app_get_numerics) goes to the member,
+ * whose contract says what it does with it.
  *
  * Texts. Arguments are NUL-terminated and read during the call only. A
  * returned text points into the record and is valid for as long as its
  * member's line in qxappclient.h says; it is never freed by the caller.
  *
  * Events. A refusal raises its event on the record, as in C++, with the
- * codes below. A C component sees the events through a C handler: a bridge
- * installed with EvEvent::exchangeHandler calls it for every event raised in
- * the process, on the raising thread, with the record's handle, the code and
- * the int arguments, and allocates nothing while it does. Handlers form a
- * stack, as events/evevent.h describes: each may pass an event on to the
- * handler it replaced, and they are removed in the reverse order of their
- * installation. qx_handler_remove refuses any other order, and returns only
- * once no call of the handler runs on another thread (it waits with
- * EvEvent::waitForReplacedHandlers), so that its context may then be freed. */
+ * codes below. This interface uses nothing of the support library beyond
+ * what the record does; a C component sees the events through the C
+ * handlers of the stand-in's bridge, events/evevent_c.h. */
 #ifndef QX_APPCLIENT_QXAPPCLIENT_C_H_
 #define QX_APPCLIENT_QXAPPCLIENT_C_H_
 
@@ -63,17 +63,31 @@
 extern "C" {
 #endif
 
+/* Status functions warn when their result is dropped, where the compiler can. */
+#if defined(__GNUC__)
+#define QX_WARN_UNUSED_RESULT __attribute__((warn_unused_result))
+#else
+#define QX_WARN_UNUSED_RESULT
+#endif
+
 /* A record. */
 typedef struct qx_app_t qx_app_t;
 
-/* Results; the negative ones are described above. */
+/* Statuses, described above. */
 enum {
-  QX_OK = 1,          /* done; the C++ result 1 */
-  QX_REFUSED = 0,     /* refused; the C++ result 0 */
-  QX_NO_MEMORY = -1,  /* std::bad_alloc was caught */
-  QX_EXCEPTION = -2,  /* another exception was caught */
-  QX_NULL_HANDLE = -3 /* a null handle or message: nothing was called */
+  QX_OK = 0,         /* done */
+  QX_REFUSED = 1,    /* the member returned 0 and raised its event */
+  QX_NO_MEMORY = 2,  /* std::bad_alloc was caught */
+  QX_EXCEPTION = 3,  /* another exception was caught */
+  QX_NULL_HANDLE = 4 /* a null handle, message or out-parameter: nothing was called */
 };
+
+/* A static text for status, never NULL: "done", what each failure means, and
+ * "unknown status" for any other value. */
+char const* qx_status_text(int status);
+/* A static text for an event code, never NULL: QXApplication::eventMeaning,
+ * "unknown event code" for a code that is none of QX_EVENT_*. */
+char const* qx_event_text(int code);
 
 /* The event codes of QXEventCode, under C names. */
 enum {
@@ -88,40 +102,44 @@ enum {
   QX_EVENT_BACKUP_SET_NAME_TOO_LONG = 0x13000093
 };
 
-/* An empty record (QXApplication()); NULL when it could not be allocated. */
-qx_app_t* qx_app_create(void);
-/* A deep copy of source (the copy constructor); NULL when the copy threw, or
- * for a null source. */
-qx_app_t* qx_app_copy(qx_app_t const* source);
+/* An empty record (QXApplication()) in *app; NULL there after QX_NO_MEMORY. */
+QX_WARN_UNUSED_RESULT int qx_app_create(qx_app_t** app);
+/* A deep copy of source (the copy constructor) in *copy; NULL there after
+ * QX_NO_MEMORY or QX_EXCEPTION. A client name not obtained leaves the copy
+ * without one, as in C++: QX_OK. */
+QX_WARN_UNUSED_RESULT int qx_app_copy(qx_app_t const* source, qx_app_t** copy);
 /* operator=: target becomes a deep copy of source. */
-int qx_app_assign(qx_app_t* target, qx_app_t const* source);
+QX_WARN_UNUSED_RESULT int qx_app_assign(qx_app_t* target, qx_app_t const* source);
 /* The destructor, and the record's memory. */
 void qx_app_destroy(qx_app_t* app);
 
 /* The named identity: init, five arguments, and init, six arguments. */
-int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
-                      char const* subclient, char const* backup_set);
-int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
-                                    int32_t app_type, char const* instance, char const* subclient,
-                                    char const* backup_set);
+QX_WARN_UNUSED_RESULT int qx_app_init_names(qx_app_t* app, char const* scope, char const* client,
+                                            int32_t app_type, char const* subclient,
+                                            char const* backup_set);
+QX_WARN_UNUSED_RESULT int qx_app_init_names_with_instance(qx_app_t* app, char const* scope,
+                                                          char const* client, int32_t app_type,
+                                                          char const* instance,
+                                                          char const* subclient,
+                                                          char const* backup_set);
 
 /* The numbered identity: init(char const*), setNumberString,
  * getAppNumberString, getVorlenID and getAppNumber. */
-int qx_app_init_number(qx_app_t* app, char const* number_string);
-int qx_app_set_number_string(qx_app_t* app, char const* number_string);
+QX_WARN_UNUSED_RESULT int qx_app_init_number(qx_app_t* app, char const* number_string);
+QX_WARN_UNUSED_RESULT int qx_app_set_number_string(qx_app_t* app, char const* number_string);
 char const* qx_app_get_app_number_string(qx_app_t const* app);
 int qx_app_get_vorlen_id(qx_app_t const* app);
 int qx_app_get_app_number(qx_app_t const* app);
 
 /* constructSessionMsg. Each field filled is a buffer that the holder of msg
  * releases, from C with qx_app_release_session_msg. */
-int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg);
+QX_WARN_UNUSED_RESULT int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg);
 /* releaseSessionMsg: releases every text field of msg and leaves it as
  * freshly prepared. */
-int qx_app_release_session_msg(NWApplication* msg);
+QX_WARN_UNUSED_RESULT int qx_app_release_session_msg(NWApplication* msg);
 
-/* compare: 1 when other names the same application, else 0. */
-int qx_app_compare(qx_app_t const* app, qx_app_t const* other);
+/* compare: *same is 1 when other names the same application, else 0. */
+QX_WARN_UNUSED_RESULT int qx_app_compare(qx_app_t const* app, qx_app_t const* other, int* same);
 
 /* The getters of the same names. */
 char const* qx_app_get_client(qx_app_t const* app);
@@ -133,55 +151,25 @@ char const* qx_app_get_app_type_name(qx_app_t const* app);
 int32_t qx_app_get_app_type(qx_app_t const* app);
 
 /* setShortClient and setAppTypeName. */
-int qx_app_set_short_client(qx_app_t* app, char const* short_client);
-int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name);
+QX_WARN_UNUSED_RESULT int qx_app_set_short_client(qx_app_t* app, char const* short_client);
+QX_WARN_UNUSED_RESULT int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name);
 
 /* The numeric ids: setNumerics and getNumerics with three and with four ids,
  * and their four getters. */
-int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id);
-int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance_id,
-                                      int subclient_id, int backup_set_id);
-int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id, int* backup_set_id);
-int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id, int* instance_id,
-                                      int* subclient_id, int* backup_set_id);
+QX_WARN_UNUSED_RESULT int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id,
+                                              int backup_set_id);
+QX_WARN_UNUSED_RESULT int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id,
+                                                            int instance_id, int subclient_id,
+                                                            int backup_set_id);
+QX_WARN_UNUSED_RESULT int qx_app_get_numerics(qx_app_t const* app, int* client_id,
+                                              int* subclient_id, int* backup_set_id);
+QX_WARN_UNUSED_RESULT int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id,
+                                                            int* instance_id, int* subclient_id,
+                                                            int* backup_set_id);
 int qx_app_get_client_id(qx_app_t const* app);
 int qx_app_get_instance_id(qx_app_t const* app);
 int qx_app_get_subclient_id(qx_app_t const* app);
 int qx_app_get_bkp_set_id(qx_app_t const* app);
-
-/* Events seen from C. A handler is called with the handle of the record the
- * event was raised on, its code, its int arguments in the order attached (at
- * most QX_EVENT_MAX_ARGUMENTS of them, the rest left out; valid during the
- * call only), their number, and the context it was installed with. It runs
- * inside the operation that raised the event: it may read the record through
- * the handle, and must neither change nor destroy it. An event that another
- * user of the support library raises on an object of its own reaches the
- * handler too, with a code that is none of QX_EVENT_*; its handle names no
- * record and must not be used. A nonzero result passes the event on to the
- * handler this one replaced (to none when it replaced the line on standard
- * error); 0 ends it here. */
-enum { QX_EVENT_MAX_ARGUMENTS = 8 };
-typedef int (*qx_event_handler_t)(qx_app_t const* app, int code, int const* arguments,
-                                  int argument_count, void* context);
-
-/* One installed C handler. */
-typedef struct qx_handler_t qx_handler_t;
-
-/* Installs handler with context as the process-wide handler and keeps, in the
- * same step, the one it replaced (EvEvent::exchangeHandler). NULL when the
- * installation could not be allocated, or for a null handler: nothing was
- * installed. */
-qx_handler_t* qx_handler_install(qx_event_handler_t handler, void* context);
-/* Puts back the handler that installation replaced (EvEvent::exchangeHandler),
- * waits until no call of installation's handler runs on another thread
- * (EvEvent::waitForReplacedHandlers), releases installation and returns QX_OK.
- * Called from inside its own handler, it does not wait for that call, which
- * goes on after it returns: free the context once the handler has returned.
- * QX_REFUSED, installation kept, when another handler has been installed
- * since and may still pass events on to this one; that handler stays
- * installed (an event raised meanwhile goes to the handler installation
- * replaced). */
-int qx_handler_remove(qx_handler_t* installation);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -7,6 +7,16 @@
 // process-wide handler set with EvEvent::setHandler or exchangeHandler, or,
 // with no handler, to one line on standard error.
 //
+// Stand-in only. The maker's support library provides, of what is declared
+// here, EvEvent's default constructor and destructor, addArgument,
+// CriticalEvent and littleEndianInt (with the inline operator<< built on
+// them), and libqxappclient uses nothing else. EvArgument, EvReport,
+// EvHandler, intArgument, setHandler, exchangeHandler,
+// waitForReplacedHandlers and the C event bridge of events/evevent_c.h exist
+// only in this stand-in, for its tests, tools and C callers: under the
+// maker's library events go where it sends them, and code that uses these
+// parts runs only with the stand-in.
+//
 // The line on standard error: "critical event 0xCCCCCCCC detail=D flags=F",
 // then " int=N" for each argument in order, then a newline. Its text keeps at
 // most 250 characters: an argument that would take it past 250 is left out,
@@ -50,13 +60,14 @@
 
 class EvEvent;
 
-// One argument attached with addArgument.
+// One argument attached with addArgument. Stand-in only.
 struct EvArgument {
   int type;                          // the type given to addArgument (kIntArgument: a 32-bit int)
   std::vector<unsigned char> bytes;  // its bytes, as they were at the call
 };
 
 // One critical event, as raised. Valid only during the handler call.
+// Stand-in only.
 struct EvReport {
   EvEvent const* source;  // the object it was raised on
   int code;
@@ -65,10 +76,10 @@ struct EvReport {
   std::vector<EvArgument> arguments;  // in the order they were attached
 };
 
-// Receives every critical event. Called on the raising thread, after the
-// handler lock is released, so a handler may call setHandler,
-// exchangeHandler and waitForReplacedHandlers itself. It may throw (see
-// above).
+// Receives every critical event (stand-in only). Called on the raising
+// thread, after the handler lock is released, so a handler may call
+// setHandler, exchangeHandler and waitForReplacedHandlers itself. It may
+// throw (see above).
 using EvHandler = void (*)(EvReport const& report, void* context);
 
 // Puts *value into little-endian byte order, in place: a no-op on a
@@ -105,26 +116,27 @@ class QXLIB_EXPORT EvEvent {
     return *this;
   }
 
-  // The int an argument of type kIntArgument carries, in host byte order; 0
-  // for an argument of another type or with other than four bytes.
+  // Stand-in only: the int an argument of type kIntArgument carries, in host
+  // byte order; 0 for an argument of another type or with other than four
+  // bytes.
   static int intArgument(EvArgument const& argument);
 
-  // Sets the process-wide handler; nullptr restores the line on standard
-  // error. May be called from any thread.
+  // Stand-in only: sets the process-wide handler; nullptr restores the line
+  // on standard error. May be called from any thread.
   static void setHandler(EvHandler handler, void* context);
 
-  // Sets the process-wide handler as setHandler does and returns, in the
-  // same step, the handler it replaced (nullptr for the line on standard
-  // error), writing that handler's context to *replacedContext when
-  // replacedContext is not null. Calls of the replaced handler that have
+  // Stand-in only: sets the process-wide handler as setHandler does and
+  // returns, in the same step, the handler it replaced (nullptr for the line
+  // on standard error), writing that handler's context to *replacedContext
+  // when replacedContext is not null. Calls of the replaced handler that have
   // begun may still be running on other threads when it returns.
   static EvHandler exchangeHandler(EvHandler handler, void* context, void** replacedContext);
 
-  // Returns once no call of a handler that was replaced or removed before
-  // this call is still running on another thread; from then on no such call
-  // uses its context, which may be freed if no installed handler chains to
-  // it. Calls of the handler installed when the wait begins, and all later
-  // calls, are not waited for. Nor is a call on the waiting thread itself,
+  // Stand-in only: returns once no call of a handler that was replaced or
+  // removed before this call is still running on another thread; from then
+  // on no such call uses its context, which may be freed if no installed
+  // handler chains to it. Calls of the handler installed when the wait
+  // begins, and all later calls, are not waited for. Nor is a call on the waiting thread itself,
   // so a handler may replace the handler and wait from inside its own call
   // without deadlock; that call still runs when the wait returns, and its
   // context must outlive it. Two handler calls on two threads that wait at

@@ -2,21 +2,24 @@
 /* Failures reached from C: a buffer the library does not obtain from the
  * nothrow new[], std::bad_alloc thrown by the plain new at each allocation of
  * an operation in turn, and exceptions thrown by a C++ event handler. Each
- * comes back as the result the C header documents, and each record is left
- * usable; leaks show under the sanitizer and valgrind runs. */
+ * comes back as the status the C header documents, each reads as a failure
+ * in C's own idiom, and each record is left usable; leaks show under the
+ * sanitizer and valgrind runs. */
 #include <stddef.h>
 #include <string.h>
 
 #include "appclient/qxappclient_c.h"
-#include "c_check.h"
-#include "c_injector.h"
+#include "events/evevent_c.h"
+#include "support/c_check.h"
+#include "support/c_injector.h"
 
 /* Longer than the 15 characters a std::string keeps in place, so that
  * storing it allocates. */
 static char const long_text[] = "a-text-that-does-not-fit-in-place";
 
 static qx_app_t* named_record(void) {
-  qx_app_t* app = qx_app_create();
+  qx_app_t* app = NULL;
+  CHECK_INT(qx_app_create(&app), QX_OK);
   CHECK(app != NULL);
   CHECK_INT(qx_app_init_names(app, "scope", "client01", 7, "sub", "set"), QX_OK);
   CHECK_INT(qx_app_set_short_client(app, long_text), QX_OK);
@@ -28,10 +31,11 @@ static qx_app_t* named_record(void) {
  * a buffer from it: the record goes on without the buffer. */
 static void buffer_not_obtained(void) {
   qx_app_t* app = named_record();
-  qx_app_t* copy;
-  qx_app_t* target = qx_app_create();
+  qx_app_t* copy = NULL;
+  qx_app_t* target = NULL;
   NWApplication msg;
   memset(&msg, 0, sizeof msg);
+  CHECK_INT(qx_app_create(&target), QX_OK);
 
   c_check_row = "named init";
   inject_null_buffer_at(1);
@@ -42,7 +46,7 @@ static void buffer_not_obtained(void) {
   CHECK_INT(qx_app_init_names(app, "scope", "client01", 7, "sub", "set"), QX_OK);
   c_check_row = "copy";
   inject_null_buffer_at(1);
-  copy = qx_app_copy(app);
+  CHECK_INT(qx_app_copy(app, &copy), QX_OK);
   CHECK_INT(inject_null_buffer_at(0), 1);
   CHECK(copy != NULL);
   CHECK_TEXT(qx_app_get_client(copy), NULL);
@@ -72,26 +76,31 @@ static void buffer_not_obtained(void) {
 }
 
 /* Operations whose allocations the plain new makes, run on a source with
- * names and a fresh target; each returns its status, a record made standing
- * for QX_OK and none for QX_NO_MEMORY. */
+ * names and a fresh target; each returns its status. */
 static int create(qx_app_t* source, qx_app_t* target) {
-  qx_app_t* made = qx_app_create();
+  qx_app_t* made = target;
+  int const status = qx_app_create(&made);
   (void)source;
-  (void)target;
+  CHECK(status == QX_OK ? made != NULL : made == NULL);
   qx_app_destroy(made);
-  return made != NULL ? QX_OK : QX_NO_MEMORY;
+  return status;
 }
 
 static int copy(qx_app_t* source, qx_app_t* target) {
-  qx_app_t* made = qx_app_copy(source);
-  (void)target;
+  qx_app_t* made = target;
+  int const status = qx_app_copy(source, &made);
+  CHECK(status == QX_OK ? made != NULL : made == NULL);
   qx_app_destroy(made);
-  return made != NULL ? QX_OK : QX_NO_MEMORY;
+  return status;
 }
 
 static int assign(qx_app_t* source, qx_app_t* target) {
+  int same = 0;
   int const status = qx_app_assign(target, source);
-  if (status == QX_OK) CHECK_INT(qx_app_compare(target, source), 1);
+  if (status == QX_OK) {
+    CHECK_INT(qx_app_compare(target, source, &same), QX_OK);
+    CHECK_INT(same, 1);
+  }
   return status;
 }
 
@@ -103,9 +112,9 @@ static int set_short_client(qx_app_t* source, qx_app_t* target) {
   return status;
 }
 
-static int ignore_event(qx_app_t const* app, int code, int const* arguments, int argument_count,
+static int ignore_event(void const* source, int code, int const* arguments, int argument_count,
                         void* context) {
-  (void)app;
+  (void)source;
   (void)code;
   (void)arguments;
   (void)argument_count;
@@ -114,25 +123,32 @@ static int ignore_event(qx_app_t const* app, int code, int const* arguments, int
 }
 
 static int install_handler(qx_app_t* source, qx_app_t* target) {
-  qx_handler_t* const installed = qx_handler_install(ignore_event, NULL);
+  ev_handler_t* installed = (ev_handler_t*)(void*)target;
+  int const status = ev_handler_install(ignore_event, NULL, &installed);
   (void)source;
-  (void)target;
-  return installed != NULL ? qx_handler_remove(installed) : QX_NO_MEMORY;
+  if (status != EV_OK) {
+    CHECK(installed == NULL);
+    return status;
+  }
+  CHECK(installed != NULL);
+  return ev_handler_remove(installed);
 }
 
 struct throwing_row {
   char const* name;
   int (*run)(qx_app_t* source, qx_app_t* target);
+  int ok;        /* its status when nothing throws */
+  int no_memory; /* its status when an allocation throws */
 };
 
 /* Each allocation of each operation throws in turn, until a run meets none. */
 static void bad_alloc_at_each_point(void) {
   static struct throwing_row const rows[] = {
-      {"create", create},
-      {"copy", copy},
-      {"assign", assign},
-      {"set short client", set_short_client},
-      {"install a handler", install_handler},
+      {"create", create, QX_OK, QX_NO_MEMORY},
+      {"copy", copy, QX_OK, QX_NO_MEMORY},
+      {"assign", assign, QX_OK, QX_NO_MEMORY},
+      {"set short client", set_short_client, QX_OK, QX_NO_MEMORY},
+      {"install a handler", install_handler, EV_OK, EV_NO_MEMORY},
   };
   qx_app_t* source = named_record();
   size_t i;
@@ -141,16 +157,17 @@ static void bad_alloc_at_each_point(void) {
     int thrown = 0;
     c_check_row = rows[i].name;
     for (point = 1; point < 16; ++point) {
-      qx_app_t* target = qx_app_create();
+      qx_app_t* target = NULL;
       int status;
+      CHECK_INT(qx_app_create(&target), QX_OK);
       inject_bad_alloc_at(point);
       status = rows[i].run(source, target);
       qx_app_destroy(target);
       if (inject_bad_alloc_at(0) < point) {
-        CHECK_INT(status, QX_OK);
+        CHECK_INT(status, rows[i].ok);
         break;
       }
-      CHECK_INT(status, QX_NO_MEMORY);
+      CHECK_INT(status, rows[i].no_memory);
       ++thrown;
     }
     CHECK(thrown > 0 && point < 16);
@@ -175,6 +192,7 @@ static void handler_throws(void) {
   size_t i;
   for (i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
     NWApplication msg;
+    qx_app_t* copy = app;
     memset(&msg, 0, sizeof msg);
     c_check_row = rows[i].name;
     inject_handler_throwing(rows[i].what);
@@ -183,7 +201,8 @@ static void handler_throws(void) {
     inject_null_buffer_at(1);
     CHECK_INT(qx_app_construct_session_msg(app, &msg), rows[i].expected);
     inject_null_buffer_at(1);
-    CHECK(qx_app_copy(app) == NULL);
+    CHECK_INT(qx_app_copy(app, &copy), rows[i].expected);
+    CHECK(copy == NULL);
     inject_null_buffer_at(0);
     inject_handler_throwing(THROW_NOTHING);
     CHECK(msg.scopeName == NULL);
@@ -192,9 +211,78 @@ static void handler_throws(void) {
   qx_app_destroy(app);
 }
 
+struct failure_row {
+  char const* name;
+  char const* family; /* "qx" or "ev": the header whose statuses it is */
+  int status;         /* what a real call returned */
+  int expected;       /* the failure it must be */
+  int ok;             /* that header's success */
+};
+
+static struct failure_row failure_rows[8];
+static size_t failure_count = 0;
+
+static void failure(char const* name, char const* family, int status, int expected, int ok) {
+  struct failure_row const row = {name, family, status, expected, ok};
+  failure_rows[failure_count++] = row;
+}
+
+/* Each failure status, as a real call returns it, is taken as a failure by
+ * `if (status)` and by `if (status != QX_OK)`, as the headers recommend, and
+ * no two failures of one header share a code. */
+static void failures_read_as_failures(void) {
+  qx_app_t* app = named_record();
+  qx_app_t* made = NULL;
+  ev_handler_t* first = NULL;
+  ev_handler_t* second = NULL;
+  size_t i, j;
+
+  c_check_row = "success";
+  if (qx_app_init_number(app, "1:2")) c_check_fail(__FILE__, __LINE__, "QX_OK read as a failure");
+
+  failure("QX_REFUSED", "qx", qx_app_init_number(app, "1234567890123456789012345"), QX_REFUSED,
+          QX_OK);
+  inject_bad_alloc_at(1);
+  failure("QX_NO_MEMORY", "qx", qx_app_create(&made), QX_NO_MEMORY, QX_OK);
+  inject_bad_alloc_at(0);
+  inject_handler_throwing(THROW_RUNTIME_ERROR);
+  failure("QX_EXCEPTION", "qx", qx_app_init_names(app, NULL, "client02", 7, "sub", "set"),
+          QX_EXCEPTION, QX_OK);
+  inject_handler_throwing(THROW_NOTHING);
+  failure("QX_NULL_HANDLE", "qx", qx_app_init_number(NULL, "1:2"), QX_NULL_HANDLE, QX_OK);
+
+  CHECK_INT(ev_handler_install(ignore_event, NULL, &first), EV_OK);
+  CHECK_INT(ev_handler_install(ignore_event, NULL, &second), EV_OK);
+  failure("EV_REFUSED", "ev", ev_handler_remove(first), EV_REFUSED, EV_OK);
+  CHECK_INT(ev_handler_remove(second), EV_OK);
+  CHECK_INT(ev_handler_remove(first), EV_OK);
+  inject_bad_alloc_at(1);
+  failure("EV_NO_MEMORY", "ev", ev_handler_install(ignore_event, NULL, &first), EV_NO_MEMORY,
+          EV_OK);
+  inject_bad_alloc_at(0);
+  failure("EV_NULL_ARGUMENT", "ev", ev_handler_remove(NULL), EV_NULL_ARGUMENT, EV_OK);
+
+  for (i = 0; i < failure_count; ++i) {
+    struct failure_row const* row = &failure_rows[i];
+    int by_truth = 0, by_comparison = 0;
+    c_check_row = row->name;
+    CHECK_INT(row->status, row->expected);
+    if (row->status) by_truth = 1;
+    if (row->status != row->ok) by_comparison = 1;
+    CHECK(by_truth);
+    CHECK(by_comparison);
+    for (j = 0; j < i; ++j) {
+      if (strcmp(failure_rows[j].family, row->family) == 0)
+        CHECK(failure_rows[j].status != row->status);
+    }
+  }
+  qx_app_destroy(app);
+}
+
 int main(void) {
   buffer_not_obtained();
   bad_alloc_at_each_point();
   handler_throws();
+  failures_read_as_failures();
   return c_check_status();
 }

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
 """The C interface as a foreign caller uses it: loads libqxappclient with
-ctypes, names an application, fills a session message and releases it.
+ctypes, names an application, sees a refusal through a C handler of the
+stand-in's event bridge (libQxLib, loaded with it), fills a session message
+and releases it.
 
 usage: c_interface_ctypes.py LIBRARY   (the path of libqxappclient.so.1)
 """
 import ctypes
 import sys
 
-QX_OK = 1
+QX_OK = 0
+QX_REFUSED = 1
+EV_OK = 0
+QX_EVENT_SCOPE_NAME_NULL = 0x1300008E
 
 
 class NWApplication(ctypes.Structure):
@@ -26,6 +31,11 @@ class NWApplication(ctypes.Structure):
     ]
 
 
+# int handler(void const* source, int code, int const* arguments, int count, void* context)
+EventHandler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int,
+                                ctypes.POINTER(ctypes.c_int), ctypes.c_int, ctypes.c_void_p)
+
+
 def bind(lib, name, restype, *argtypes):
     function = getattr(lib, name)
     function.restype = restype
@@ -40,11 +50,16 @@ def main(path):
                        "instanceName": 32, "backupSetName": 40, "numberString": 48,
                        "hasNames": 56, "hasNumber": 60}, offsets
 
+    # dlsym on this handle also searches its dependencies: libQxLib's ev_
+    # functions come through it too.
     lib = ctypes.CDLL(path)
     app_p = ctypes.c_void_p
     text = ctypes.c_char_p
     msg_p = ctypes.POINTER(NWApplication)
-    create = bind(lib, "qx_app_create", app_p)
+    status_text = bind(lib, "qx_status_text", text, ctypes.c_int)
+    event_text = bind(lib, "qx_event_text", text, ctypes.c_int)
+    ev_status_text = bind(lib, "ev_status_text", text, ctypes.c_int)
+    create = bind(lib, "qx_app_create", ctypes.c_int, ctypes.POINTER(app_p))
     destroy = bind(lib, "qx_app_destroy", None, app_p)
     init_names = bind(lib, "qx_app_init_names_with_instance", ctypes.c_int, app_p, text, text,
                       ctypes.c_int32, text, text, text)
@@ -52,30 +67,55 @@ def main(path):
     vorlen_id = bind(lib, "qx_app_get_vorlen_id", ctypes.c_int, app_p)
     construct = bind(lib, "qx_app_construct_session_msg", ctypes.c_int, app_p, msg_p)
     release = bind(lib, "qx_app_release_session_msg", ctypes.c_int, msg_p)
+    install = bind(lib, "ev_handler_install", ctypes.c_int, EventHandler, ctypes.c_void_p,
+                   ctypes.POINTER(ctypes.c_void_p))
+    remove = bind(lib, "ev_handler_remove", ctypes.c_int, ctypes.c_void_p)
 
-    app = create()
-    assert app, "qx_app_create"
+    def expect(what, status, expected=QX_OK):
+        assert status == expected, f"{what}: {status_text(status).decode()}"
+
+    def expect_ev(what, status):
+        assert status == EV_OK, f"{what}: {ev_status_text(status).decode()}"
+
+    seen = []
+
+    def on_event(source, code, arguments, count, context):
+        seen.append((source, code, [arguments[i] for i in range(count)]))
+        return 0
+
+    handler = EventHandler(on_event)  # kept alive until it is removed
+    installation = ctypes.c_void_p()
+    expect_ev("ev_handler_install", install(handler, None, ctypes.byref(installation)))
+
+    app = app_p()
+    expect("qx_app_create", create(ctypes.byref(app)))
     try:
-        assert init_names(app, b"scope", b"client01", -7, b"instance", b"sub", b"set") == QX_OK
-        assert init_number(app, b"12:345") == QX_OK
+        expect("qx_app_init_names_with_instance",
+               init_names(app, b"scope", b"client01", -7, b"instance", b"sub", b"set"))
+        expect("qx_app_init_number", init_number(app, b"12:345"))
         assert vorlen_id(app) == 12
-        # A null scope name is refused, and the record keeps its names.
-        assert init_names(app, None, b"client02", 1, b"i", b"s", b"b") == 0
+        # A null scope name is refused, the record keeps its names, and the
+        # handler sees the event with the record's handle as its source.
+        expect("qx_app_init_names_with_instance, no scope",
+               init_names(app, None, b"client02", 1, b"i", b"s", b"b"), QX_REFUSED)
+        assert seen == [(app.value, QX_EVENT_SCOPE_NAME_NULL, [])], seen
+        assert event_text(seen[0][1]) == b"scope name missing", event_text(seen[0][1])
 
         msg = NWApplication()
-        assert construct(app, ctypes.byref(msg)) == QX_OK
+        expect("qx_app_construct_session_msg", construct(app, ctypes.byref(msg)))
         sent = {name: getattr(msg, name) for name, _ in NWApplication._fields_}
         assert sent == {"scopeName": b"scope", "clientName": b"client01", "appType": -7,
                         "subclientName": b"sub", "instanceName": b"instance",
                         "backupSetName": b"set", "numberString": b"12:345", "hasNames": 1,
                         "hasNumber": 1}, sent
-        assert release(ctypes.byref(msg)) == QX_OK
+        expect("qx_app_release_session_msg", release(ctypes.byref(msg)))
         left = {name: getattr(msg, name) for name, _ in NWApplication._fields_}
         assert left == {name: None for name in left} | {"appType": 0, "hasNames": 0,
                                                         "hasNumber": 0}, left
     finally:
         destroy(app)
-    print("ctypes: record named, message filled and released")
+        expect_ev("ev_handler_remove", remove(installation))
+    print("ctypes: record named, refusal seen, message filled and released")
 
 
 if __name__ == "__main__":

@@ -1,14 +1,15 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* The C interface walked as a C component uses it: a named identity, the
  * ids, a number string, the session message, compare, copy and assignment,
- * a refusal, C event handlers, and the null handles the C layer answers for
- * itself. Built as
- * C99 and as C11; it exits 0 when every check holds. */
+ * a refusal, C event handlers through the stand-in's bridge, and the null
+ * handles the C layer answers for itself. Built as C99 and as C11; it exits
+ * 0 when every check holds. */
 #include <stddef.h>
 #include <string.h>
 
 #include "appclient/qxappclient_c.h"
-#include "c_check.h"
+#include "events/evevent_c.h"
+#include "support/c_check.h"
 
 /* A subclient name of 1024 characters: one over the limit. */
 static char long_name[1025];
@@ -80,17 +81,27 @@ static void session_message(qx_app_t* app) {
   CHECK(msg.appType == 0 && msg.hasNames == 0 && msg.hasNumber == 0);
 }
 
+/* compare's answer, which comes through its out-parameter; -1 when the
+ * call failed. */
+static int same(qx_app_t const* app, qx_app_t const* other) {
+  int answer = -1;
+  CHECK_INT(qx_app_compare(app, other, &answer), QX_OK);
+  return answer;
+}
+
 static void compare_copy_assign(qx_app_t* app) {
-  qx_app_t* copy = qx_app_copy(app);
-  qx_app_t* other = qx_app_create();
+  qx_app_t* copy = NULL;
+  qx_app_t* other = NULL;
   c_check_row = "compare, copy and assignment";
+  CHECK_INT(qx_app_copy(app, &copy), QX_OK);
+  CHECK_INT(qx_app_create(&other), QX_OK);
   CHECK(copy != NULL && other != NULL);
-  CHECK_INT(qx_app_compare(app, copy), 1);
-  CHECK_INT(qx_app_compare(app, other), 0);
+  CHECK_INT(same(app, copy), 1);
+  CHECK_INT(same(app, other), 0);
   CHECK_INT(qx_app_set_number_string(copy, "12:346"), QX_OK);
-  CHECK_INT(qx_app_compare(app, copy), 0);
+  CHECK_INT(same(app, copy), 0);
   CHECK_INT(qx_app_assign(other, app), QX_OK);
-  CHECK_INT(qx_app_compare(app, other), 1);
+  CHECK_INT(same(app, other), 1);
   CHECK_TEXT(qx_app_get_client(other), "client01");
   CHECK(qx_app_get_client(other) != qx_app_get_client(app));
   qx_app_destroy(copy);
@@ -110,27 +121,29 @@ static void refusals(qx_app_t* app) {
 /* What a C handler saw of the events it was called for, and what it does. */
 struct seen {
   int calls;
-  qx_app_t const* app;
+  void const* source;
   int code;
-  int arguments[QX_EVENT_MAX_ARGUMENTS];
+  int arguments[EV_EVENT_MAX_ARGUMENTS];
   int argument_count;
-  char const* subclient; /* read through the handle during the call */
+  qx_app_t const* app;   /* the record whose handle is the source, if any */
+  char const* subclient; /* read through that handle during the call */
   int pass_on;           /* what the handler returns */
-  qx_handler_t* remove;  /* removed from inside the next call when set */
+  ev_handler_t* remove;  /* removed from inside the next call when set */
   int removed;           /* what that removal returned */
 };
 
-static int see_event(qx_app_t const* app, int code, int const* arguments, int argument_count,
+static int see_event(void const* source, int code, int const* arguments, int argument_count,
                      void* context) {
   struct seen* seen = context;
   int i;
   ++seen->calls;
-  seen->app = app;
+  seen->source = source;
   seen->code = code;
   seen->argument_count = argument_count;
   for (i = 0; i < argument_count; ++i) seen->arguments[i] = arguments[i];
-  seen->subclient = qx_app_get_subclient(app);
-  if (seen->remove != NULL) seen->removed = qx_handler_remove(seen->remove);
+  /* The source is compared with the handle, never converted to one. */
+  if (seen->app != NULL && source == seen->app) seen->subclient = qx_app_get_subclient(seen->app);
+  if (seen->remove != NULL) seen->removed = ev_handler_remove(seen->remove);
   seen->remove = NULL;
   return seen->pass_on;
 }
@@ -138,19 +151,20 @@ static int see_event(qx_app_t const* app, int code, int const* arguments, int ar
 /* C handlers installed, chained and removed, in order and out of it. */
 static void events(qx_app_t* app) {
   struct seen first, second;
-  qx_handler_t* first_handler;
-  qx_handler_t* second_handler;
+  ev_handler_t* first_handler = NULL;
+  ev_handler_t* second_handler = NULL;
   memset(&first, 0, sizeof first);
   memset(&second, 0, sizeof second);
+  first.app = app;
 
   c_check_row = "events: a refusal with its argument";
   /* It replaced the line on standard error: passing on ends there. */
   first.pass_on = 1;
-  first_handler = qx_handler_install(see_event, &first);
+  CHECK_INT(ev_handler_install(see_event, &first, &first_handler), EV_OK);
   CHECK(first_handler != NULL);
   CHECK_INT(qx_app_init_names(app, "scope", "client02", 1, long_name, "set"), QX_REFUSED);
   CHECK_INT(first.calls, 1);
-  CHECK(first.app == app);
+  CHECK(first.source == app);
   CHECK_INT(first.code, QX_EVENT_SUBCLIENT_NAME_TOO_LONG);
   CHECK_INT(first.argument_count, 1);
   CHECK_INT(first.arguments[0], 1024);
@@ -158,7 +172,7 @@ static void events(qx_app_t* app) {
 
   c_check_row = "events: chained";
   second.pass_on = 1;
-  second_handler = qx_handler_install(see_event, &second);
+  CHECK_INT(ev_handler_install(see_event, &second, &second_handler), EV_OK);
   CHECK(second_handler != NULL);
   CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), QX_REFUSED);
   CHECK(second.calls == 1 && first.calls == 2);
@@ -170,60 +184,70 @@ static void events(qx_app_t* app) {
   CHECK_INT(second.code, QX_EVENT_SCOPE_NAME_NULL);
 
   c_check_row = "events: removed out of order";
-  CHECK_INT(qx_handler_remove(first_handler), QX_REFUSED);
+  CHECK_INT(ev_handler_remove(first_handler), EV_REFUSED);
   second.pass_on = 1;
   CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
   CHECK(second.calls == 3 && first.calls == 3);
   CHECK_INT(first.code, QX_EVENT_CLIENT_NAME_NULL);
 
   c_check_row = "events: removed in reverse order";
-  CHECK_INT(qx_handler_remove(second_handler), QX_OK);
+  CHECK_INT(ev_handler_remove(second_handler), EV_OK);
   CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
   CHECK(second.calls == 3 && first.calls == 4);
-  CHECK_INT(qx_handler_remove(first_handler), QX_OK);
+  CHECK_INT(ev_handler_remove(first_handler), EV_OK);
   CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
   CHECK_INT(first.calls, 4);
 
   c_check_row = "events: removed from inside its own call";
-  first_handler = qx_handler_install(see_event, &first);
+  CHECK_INT(ev_handler_install(see_event, &first, &first_handler), EV_OK);
   first.remove = first_handler;
   CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
-  CHECK(first.calls == 5 && first.removed == QX_OK);
+  CHECK(first.calls == 5 && first.removed == EV_OK);
   CHECK_INT(qx_app_init_names(app, "scope", NULL, 1, "sub", "set"), QX_REFUSED);
   CHECK_INT(first.calls, 5);
 
-  c_check_row = "events: no handler";
-  CHECK(qx_handler_install(NULL, &first) == NULL);
+  c_check_row = "events: no handler, no installation";
+  first_handler = (ev_handler_t*)(void*)&first; /* not NULL: it must come back NULL */
+  CHECK_INT(ev_handler_install(NULL, &first, &first_handler), EV_NULL_ARGUMENT);
+  CHECK(first_handler == NULL);
+  CHECK_INT(ev_handler_install(see_event, &first, NULL), EV_NULL_ARGUMENT);
+  CHECK_INT(ev_handler_remove(NULL), EV_NULL_ARGUMENT);
 }
 
 /* The one rule of the C layer: a null handle reaches no member. */
 static void null_handles(qx_app_t* app) {
   NWApplication msg;
   int id = -1;
+  qx_app_t* made = app;
   c_check_row = "null handles";
   memset(&msg, 0, sizeof msg);
   CHECK_INT(qx_app_init_number(NULL, "1:2"), QX_NULL_HANDLE);
   CHECK_INT(qx_app_get_numerics(NULL, &id, &id, &id), QX_NULL_HANDLE);
   CHECK_INT(id, -1);
-  CHECK_INT(qx_app_compare(app, NULL), QX_NULL_HANDLE);
-  CHECK_INT(qx_app_compare(NULL, app), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_compare(app, NULL, &id), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_compare(NULL, app, &id), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_compare(app, app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(id, -1);
   CHECK_INT(qx_app_assign(app, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_app_construct_session_msg(NULL, &msg), QX_NULL_HANDLE);
   CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_app_release_session_msg(NULL), QX_NULL_HANDLE);
-  CHECK_INT(qx_handler_remove(NULL), QX_NULL_HANDLE);
   CHECK(msg.scopeName == NULL && msg.hasNames == 0);
   CHECK_TEXT(qx_app_get_client(NULL), NULL);
   CHECK_INT(qx_app_get_vorlen_id(NULL), 0);
   CHECK_INT(qx_app_get_app_type(NULL), 0);
-  CHECK(qx_app_copy(NULL) == NULL);
+  CHECK_INT(qx_app_copy(NULL, &made), QX_NULL_HANDLE);
+  CHECK(made == app);
+  CHECK_INT(qx_app_copy(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_create(NULL), QX_NULL_HANDLE);
   qx_app_destroy(NULL);
 }
 
 int main(void) {
-  qx_app_t* app = qx_app_create();
+  qx_app_t* app = NULL;
   memset(long_name, 'n', sizeof long_name - 1);
   c_check_row = "create";
+  CHECK_INT(qx_app_create(&app), QX_OK);
   CHECK(app != NULL);
   if (app == NULL) return c_check_status();
   named_identity_and_ids(app);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "appclient/qxappclient.h"
-#include "appclient/qxappclient_c.h"
+#include "events/evevent_c.h"
 #include "test_support.h"
 
 namespace {
@@ -288,35 +288,35 @@ TEST_F(ConcurrencyOfHandlers, HandlerChangesWhileEventsAreRaised) {
   EXPECT_EQ(counted, static_cast<long>(kRaisers) * kEvents) << changes << " changes";
 }
 
-// C handlers, through the C interface's bridge.
-int blockFromC(qx_app_t const*, int, int const*, int, void* context) {
+// C handlers, through the stand-in's C bridge.
+int blockFromC(void const*, int, int const*, int, void* context) {
   static_cast<Gate*>(context)->block();
   return 0;
 }
 
-int countFromC(qx_app_t const*, int, int const*, int, void* context) {
+int countFromC(void const*, int, int const*, int, void* context) {
   static_cast<Tally*>(context)->calls.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
 
-// qx_handler_remove returns only once a call of the C handler, blocked on
+// ev_handler_remove returns only once a call of the C handler, blocked on
 // another thread, has returned; its context may go right after.
 TEST(ConcurrencyOfCHandlers, RemovalWaitsForACallOnAnotherThread) {
   auto gate = std::make_unique<Gate>();
-  qx_handler_t* installed = qx_handler_install(blockFromC, gate.get());
-  ASSERT_NE(installed, nullptr);
+  ev_handler_t* installed = nullptr;
+  ASSERT_EQ(ev_handler_install(blockFromC, gate.get(), &installed), EV_OK);
   std::thread raiser([] { QXApplication().init("1234567890123456789012345"); });
   gate->await(&Gate::entered);
-  int removal = QX_EXCEPTION;
+  int removal = EV_NULL_ARGUMENT;
   std::thread remover([&] {
-    removal = qx_handler_remove(installed);
+    removal = ev_handler_remove(installed);
     gate->markReturned();
   });
   EXPECT_FALSE(gate->returnsWithin(std::chrono::milliseconds(50)));
   gate->set(&Gate::open);
   raiser.join();
   remover.join();
-  EXPECT_EQ(removal, QX_OK);
+  EXPECT_EQ(removal, EV_OK);
   EXPECT_TRUE(gate->finishedAtReturn);
   gate.reset();
 }
@@ -343,9 +343,9 @@ TEST(ConcurrencyOfCHandlers, InstallAndRemoveWhileEventsAreRaised) {
   int installations = 0;
   while (done.load() < kRaisers) {
     auto tally = std::make_unique<Tally>();
-    qx_handler_t* installed = qx_handler_install(countFromC, tally.get());
-    EXPECT_NE(installed, nullptr);
-    EXPECT_EQ(qx_handler_remove(installed), QX_OK);
+    ev_handler_t* installed = nullptr;
+    EXPECT_EQ(ev_handler_install(countFromC, tally.get(), &installed), EV_OK);
+    EXPECT_EQ(ev_handler_remove(installed), EV_OK);
     counted += tally->calls.load();
     ++installations;
   }

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: Apache-2.0
+// The C event bridge: an installed C handler is an EvHandler, the bridge,
+// whose context is the installation; it hands each event on to the C
+// function with the event's int arguments on the stack.
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <mutex>
+
+#include "events/evevent.h"
+
+// The C functions are exported through their declarations, so that the
+// public header carries no build-only macro.
+#pragma GCC visibility push(default)
+#include "events/evevent_c.h"
+#pragma GCC visibility pop
+
+namespace {
+void bridge(EvReport const& report, void* context);
+}  // namespace
+
+// One installed C handler. Making it installs it, with the exchange that
+// also gives the pair it replaced; the lock keeps a call of the bridge that
+// begins during that exchange from reading the pair before it is written.
+struct ev_handler_t {
+  ev_handler_t(ev_event_handler_t cHandler, void* cContext) : handler(cHandler), context(cContext) {
+    std::lock_guard<std::mutex> guard(lock);
+    replaced = EvEvent::exchangeHandler(bridge, this, &replacedContext);
+  }
+
+  ev_event_handler_t const handler;
+  void* const context;
+  std::mutex lock;
+  EvHandler replaced = nullptr;
+  void* replacedContext = nullptr;
+};
+
+namespace {
+
+// Hands an event to the C handler of installed, then, when it asks, to the
+// handler that installed replaced. The arguments go on the stack, so that
+// the bridge allocates nothing; the installation may be released from inside
+// the handler's call, so nothing of it is read after that call. The source
+// reaches C as the address it is, whatever object raised the event.
+void bridge(EvReport const& report, void* context) {
+  ev_handler_t& installed = *static_cast<ev_handler_t*>(context);
+  EvHandler replaced = nullptr;
+  void* replacedContext = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(installed.lock);
+    replaced = installed.replaced;
+    replacedContext = installed.replacedContext;
+  }
+  int arguments[EV_EVENT_MAX_ARGUMENTS];
+  std::size_t const count = std::min(report.arguments.size(), std::size(arguments));
+  auto const first = report.arguments.begin();
+  std::transform(first, first + static_cast<std::ptrdiff_t>(count), arguments,
+                 EvEvent::intArgument);
+  int const passOn = installed.handler(report.source, report.code, arguments,
+                                       static_cast<int>(count), installed.context);
+  if (passOn != 0 && replaced != nullptr) replaced(report, replacedContext);
+}
+
+}  // namespace
+
+char const* ev_status_text(int status) {
+  switch (status) {
+    case EV_OK:
+      return "done";
+    case EV_REFUSED:
+      return "refused: a handler installed later may still pass events on to this one";
+    case EV_NO_MEMORY:
+      return "no memory for the installation";
+    case EV_NULL_ARGUMENT:
+      return "a null argument";
+    default:
+      return "unknown status";
+  }
+}
+
+int ev_handler_install(ev_event_handler_t handler, void* context, ev_handler_t** installation) {
+  if (installation == nullptr) return EV_NULL_ARGUMENT;
+  *installation = nullptr;
+  if (handler == nullptr) return EV_NULL_ARGUMENT;
+  // Of making the installation only the allocation fails: a fresh mutex
+  // locks, and the exchange throws nothing.
+  try {
+    *installation = std::make_unique<ev_handler_t>(handler, context).release();
+  } catch (...) {
+    return EV_NO_MEMORY;
+  }
+  return EV_OK;
+}
+
+int ev_handler_remove(ev_handler_t* installation) {
+  if (installation == nullptr) return EV_NULL_ARGUMENT;
+  void* current = nullptr;
+  EvHandler const was =
+      EvEvent::exchangeHandler(installation->replaced, installation->replacedContext, &current);
+  if (was != bridge || current != installation) {
+    // Installed over since, and maybe chaining to this one: put that back.
+    EvEvent::exchangeHandler(was, current, nullptr);
+    return EV_REFUSED;
+  }
+  // Taken back from C, and released, once no call of the bridge on another
+  // thread can still read it.
+  EvEvent::waitForReplacedHandlers();
+  std::default_delete<ev_handler_t>{}(installation);
+  return EV_OK;
+}

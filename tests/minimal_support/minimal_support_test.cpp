@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: Apache-2.0
+// Every operation of QXApplication and QXSessionMsg, run against the minimal
+// support library of minimal_evevent.cpp: with LD_BIND_NOW the program does
+// not start when libqxappclient, or inline code of its headers, needs of the
+// support library more than its five functions. The refusals' events must
+// reach that library's CriticalEvent, with their arguments.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+#include "appclient/qxappclient.h"
+#include "appclient/qxsessionmsg.h"
+#include "c_check.h"
+
+namespace {
+
+// The minimal library's own functions, looked up at run time: the program is
+// linked against the stand-in, and finds them only when the minimal library
+// is the libQxLib.so.1 loaded.
+using Reader = int (*)();
+Reader minimalEventsRaised = nullptr;
+Reader minimalLastCode = nullptr;
+Reader minimalLastArgumentCount = nullptr;
+Reader minimalLastFirstArgument = nullptr;
+
+bool findMinimal(Reader& reader, char const* name) {
+  // POSIX: a function pointer and an object pointer convert to each other.
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+  reader = reinterpret_cast<Reader>(dlsym(RTLD_DEFAULT, name));
+  return reader != nullptr;
+}
+
+void namedIdentity(QXApplication& app) {
+  c_check_row = "named identity";
+  CHECK_INT(app.init("scope", "client01", QXAppType{7}, "subclient", "backupset"), 1);
+  CHECK_INT(app.init("scope", "client01", QXAppType{7}, "instance", "subclient", "backupset"), 1);
+  app.setShortClient("c01");
+  app.setAppTypeName("payroll");
+  CHECK_TEXT(app.getClient(), "client01");
+  CHECK_TEXT(app.getInstance(), "instance");
+  CHECK_TEXT(app.getSubclient(), "subclient");
+  CHECK_TEXT(app.getBackupSet(), "backupset");
+  CHECK_TEXT(app.getShortClient(), "c01");
+  CHECK_TEXT(app.getAppTypeName(), "payroll");
+  CHECK_INT(static_cast<int>(app.getAppType()), 7);
+}
+
+void numericIds(QXApplication& app) {
+  int client = 0, instance = 0, subclient = 0, backupSet = 0;
+  c_check_row = "numeric ids";
+  app.setNumerics(1, 2, 3, 4);
+  app.getNumerics(&client, &instance, &subclient, &backupSet);
+  CHECK(client == 1 && instance == 2 && subclient == 3 && backupSet == 4);
+  app.setNumerics(10, 30, 40);
+  QXApplication const& constant = app;
+  constant.getNumerics(&client, &subclient, &backupSet);
+  CHECK(client == 10 && subclient == 30 && backupSet == 40);
+  constant.getNumerics(&client, &instance, &subclient, &backupSet);
+  app.getNumerics(&client, &subclient, &backupSet);
+  CHECK_INT(app.getClientID(), 10);
+  CHECK_INT(app.getInstanceID(), 2);
+  CHECK_INT(app.getSubclientID(), 30);
+  CHECK_INT(app.getBkpSetID(), 40);
+}
+
+void numberString(QXApplication& app) {
+  c_check_row = "number string";
+  CHECK_INT(app.init("12:345"), 1);
+  app.setNumberString("12:346");
+  CHECK_TEXT(app.getAppNumberString(), "12:346");
+  CHECK_INT(app.getVorlenID(), 12);
+  CHECK_INT(app.getAppNumber(), 346);
+}
+
+void sessionMessage(QXApplication& app) {
+  c_check_row = "session message";
+  NWApplication msg{};
+  CHECK_INT(app.constructSessionMsg(msg), 1);
+  CHECK_TEXT(msg.scopeName, "scope");
+  CHECK_TEXT(msg.numberString, "12:346");
+  QXApplication::releaseSessionMsg(msg);
+  CHECK(msg.scopeName == nullptr && msg.hasNames == 0);
+  QXSessionMsg held;
+  CHECK_INT(held.fill(app), 1);
+  CHECK_TEXT(held.message().instanceName, "instance");
+  QXSessionMsg moved(std::move(held));
+  QXSessionMsg assigned;
+  assigned = std::move(moved);
+  NWApplication taken = assigned.release();
+  CHECK_TEXT(taken.backupSetName, "backupset");
+  QXApplication::releaseSessionMsg(taken);
+}
+
+void copyAndCompare(QXApplication& app) {
+  c_check_row = "copy, assignment and compare";
+  QXApplication copy(app);
+  QXApplication assigned;
+  assigned = app;
+  QXApplication const& constant = app;
+  CHECK_INT(constant.compare(copy), 1);
+  CHECK_INT(app.compare(assigned), 1);
+  assigned.setNumberString("12:347");
+  CHECK_INT(app.compare(assigned), 0);
+  CHECK_TEXT(copy.getClient(), "client01");
+}
+
+// Each refusal raises its event on the record; the minimal library counts it.
+void refusals(QXApplication& app) {
+  c_check_row = "refusals";
+  int const before = minimalEventsRaised();
+  CHECK_INT(app.init(nullptr, "client02", QXAppType{1}, "sub", "set"), 0);
+  CHECK_INT(minimalEventsRaised(), before + 1);
+  CHECK_INT(minimalLastCode(), kQXEventScopeNameNull);
+  CHECK_INT(minimalLastArgumentCount(), 0);
+  std::string const tooLong(1024, 's');
+  CHECK_INT(app.init("scope", "client02", QXAppType{1}, tooLong.c_str(), "set"), 0);
+  CHECK_INT(minimalEventsRaised(), before + 2);
+  CHECK_INT(minimalLastCode(), kQXEventSubclientNameTooLong);
+  CHECK_INT(minimalLastArgumentCount(), 1);
+  CHECK_INT(minimalLastFirstArgument(), 1024);
+  CHECK_INT(app.init("1234567890123456789012345"), 0);
+  CHECK_INT(minimalLastCode(), kQXEventNumberStringTooLong);
+  CHECK_TEXT(app.getClient(), "client01");
+  CHECK_TEXT(QXApplication::eventMeaning(kQXEventScopeNameNull), "scope name missing");
+  CHECK(QXApplication::version() != nullptr);
+}
+
+}  // namespace
+
+int main() {
+  if (!findMinimal(minimalEventsRaised, "minimal_events_raised") ||
+      !findMinimal(minimalLastCode, "minimal_last_code") ||
+      !findMinimal(minimalLastArgumentCount, "minimal_last_argument_count") ||
+      !findMinimal(minimalLastFirstArgument, "minimal_last_first_argument")) {
+    std::fprintf(stderr, "the libQxLib.so.1 loaded is not the minimal one: %s\n", dlerror());
+    return 1;
+  }
+  QXApplication app;
+  namedIdentity(app);
+  numericIds(app);
+  numberString(app);
+  sessionMessage(app);
+  copyAndCompare(app);
+  refusals(app);
+  c_check_row = "no other event";
+  CHECK_INT(minimalEventsRaised(), 3);
+  return c_check_status();
+}
