@@ -41,7 +41,7 @@ release_build() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQXAPPCLIENT_BUILD_TESTS=OFF \
-    -DQXAPPCLIENT_SANITIZE= -DQXAPPCLIENT_COVERAGE=OFF "$@" >/dev/null
+    -DQXAPPCLIENT_SANITIZE= -DQXAPPCLIENT_COVERAGE=OFF -DQXAPPCLIENT_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" >/dev/null
 }
 # cache_value DIR NAME: a variable of the build's CMake cache.
