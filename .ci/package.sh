@@ -23,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make pkg-config dpkg-dev file binutils help2man man-db git python3
+need_packages cmake g++ make pkg-config dpkg-dev file binutils man-db bsdextrautils git python3
 
 repo=$PWD
 builds=$repo/${QX_PACKAGE_BUILD_DIR:-build/package}
@@ -114,11 +114,18 @@ check_tool() {
     fail "$1 --version printed: $output"
   echo "ok: $1 --version"
 }
-# check_man_page PAGE: the man page renders without a warning.
+# check_man_page PAGE: the man page renders without a warning, and each form
+# of its synopsis stands on a line of its own.
 check_man_page() {
-  man --warnings -l "$1" >/dev/null 2>"$work/man.err" || fail "man cannot render $1"
+  MANWIDTH=80 man --warnings -l "$1" >"$work/man.txt" 2>"$work/man.err" || fail "man cannot render $1"
   [ ! -s "$work/man.err" ] || fail "man warns about $1: $(cat "$work/man.err")"
-  echo "ok: man --warnings -l renders $1 without a word on stderr"
+  local form
+  for form in 'qxapp message [--json] [IDENTITY...]' 'qxapp number [--json] [--] TEXT' \
+    'qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]' 'qxapp help [COMMAND]' \
+    'qxapp --version'; do
+    col -b <"$work/man.txt" | grep -qxF "       $form" || fail "$1: no line of its own for: $form"
+  done
+  echo "ok: man --warnings -l renders $1 without a word on stderr, a line for each form"
 }
 
 step "package: install into a temporary prefix"
@@ -264,6 +271,23 @@ same_files "the installed static tree" "$(installed_files "$static")" \
 check_tool "$static/bin/qxapp"
 cmake_consumer "static find_package" "$work/static-cmake" static -DCMAKE_PREFIX_PATH="$static"
 pkgconfig_consumer "static pkg-config" "$work/static-pc" "$static" static
+
+# A C program against the static libraries, linked by the C compiler, to
+# which the C++ runtime must come from pkg-config --static or from the
+# CMake targets.
+c_static=$work/c-static
+cmake -S examples/c_consumer -B "$c_static-cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$static" >/dev/null
+cmake --build "$c_static-cmake" >/dev/null
+# shellcheck disable=SC2046  # pkg-config's output is a list of words
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$c_static-pc" examples/c_consumer/main.c \
+  $(PKG_CONFIG_PATH=$static/$libdir/pkgconfig pkg-config --static --cflags --libs qxappclient)
+for exe in "$c_static-cmake/c_consumer" "$c_static-pc"; do
+  output=$("$exe") || fail "the static C program $exe failed: $output"
+  grep -q '^c consumer ok' <<<"$output" || fail "the static C program $exe printed: $output"
+  ! needed "$exe" | grep -q '^lib\(qxappclient\|QxLib\)\.so' || fail "$exe needs a shared library of ours"
+done
+echo "ok: a C program linked with the static libraries, through CMake (LANGUAGES C) and pkg-config --static"
 
 step "package: Debian packages"
 (cd "$work" && cpack -G DEB --config "$builds/usr/CPackConfig.cmake" -B "$work/deb" >/dev/null)
