@@ -204,25 +204,32 @@ endforeach()
 #    unpacked. CPack would write postinst and postrm scripts that call it
 #    themselves, unless the extra control files name scripts of those names;
 #    naming two that do not exist leaves them out (CPack skips a missing
-#    file), and .ci/debian.sh checks that the package has none.
+#    file); lintian, which .ci/debian.sh runs, would report such scripts.
 #  - symbols: every exported symbol with the version that brought it, from
 #    cmake/libqxappclient1.symbols; a symbol not yet there gets this
 #    version. Made by dpkg-gensymbols (dpkg-dev, which CPack's shlibdeps
 #    needs as well) from the built libraries.
 file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
-set(QX_SYMBOLS ${PROJECT_BINARY_DIR}/debian/symbols)
-add_custom_command(OUTPUT ${QX_SYMBOLS}
-  COMMAND dpkg-gensymbols -p${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} -v${PROJECT_VERSION}
-    -e$<TARGET_FILE:qxappclient> -e$<TARGET_FILE:QxLib>
-    -I${PROJECT_SOURCE_DIR}/cmake/libqxappclient1.symbols -O${QX_SYMBOLS} -c0 -q
-  DEPENDS qxappclient QxLib ${PROJECT_SOURCE_DIR}/cmake/libqxappclient1.symbols
-  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/debian
-  COMMENT "Writing the symbols file of ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME}"
-  VERBATIM)
-add_custom_target(qx_debian_symbols ALL DEPENDS ${QX_SYMBOLS})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
-  ${PROJECT_BINARY_DIR}/debian/triggers ${QX_SYMBOLS}
+  ${PROJECT_BINARY_DIR}/debian/triggers
   ${PROJECT_BINARY_DIR}/debian/none/postinst ${PROJECT_BINARY_DIR}/debian/none/postrm)
+find_program(QXAPPCLIENT_DPKG_GENSYMBOLS dpkg-gensymbols)
+if(QX_LIBRARY_TYPE STREQUAL SHARED AND QXAPPCLIENT_DPKG_GENSYMBOLS)
+  set(QX_SYMBOLS ${PROJECT_BINARY_DIR}/debian/symbols)
+  add_custom_command(OUTPUT ${QX_SYMBOLS}
+    COMMAND ${QXAPPCLIENT_DPKG_GENSYMBOLS}
+      -p${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} -v${PROJECT_VERSION}
+      -e$<TARGET_FILE:qxappclient> -e$<TARGET_FILE:QxLib>
+      -I${PROJECT_SOURCE_DIR}/cmake/libqxappclient1.symbols -O${QX_SYMBOLS} -c0 -q
+    DEPENDS qxappclient QxLib ${PROJECT_SOURCE_DIR}/cmake/libqxappclient1.symbols
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/debian
+    COMMENT "Writing the symbols file of ${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME}"
+    VERBATIM)
+  add_custom_target(qx_debian_symbols ALL DEPENDS ${QX_SYMBOLS})
+  list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${QX_SYMBOLS})
+elseif(QX_LIBRARY_TYPE STREQUAL SHARED)
+  message(STATUS "dpkg-gensymbols not found: the Debian runtime package has no symbols file")
+endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -80,6 +80,13 @@ if(NOT qx_user_flags MATCHES "prefix-map")
       "$<${qx_optimised}:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
   endif()
 endif()
+# The run paths of the build tree relative to $ORIGIN, too: an installed
+# file has its run path rewritten, but the text of the old one stays in the
+# file's string table, and with an absolute build path, its length would
+# differ from one build directory to the next.
+if(NOT DEFINED CMAKE_BUILD_RPATH_USE_ORIGIN)
+  set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+endif()
 unset(qx_user_flags)
 unset(qx_user_link_flags)
 unset(qx_optimised)
