@@ -119,11 +119,12 @@ check_tool() {
 check_man_page() {
   MANWIDTH=80 man --warnings -l "$1" >"$work/man.txt" 2>"$work/man.err" || fail "man cannot render $1"
   [ ! -s "$work/man.err" ] || fail "man warns about $1: $(cat "$work/man.err")"
+  col -b <"$work/man.txt" >"$work/man.plain"
   local form
   for form in 'qxapp message [--json] [IDENTITY...]' 'qxapp number [--json] [--] TEXT' \
     'qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]' 'qxapp help [COMMAND]' \
     'qxapp --version'; do
-    col -b <"$work/man.txt" | grep -qxF "       $form" || fail "$1: no line of its own for: $form"
+    grep -qxF "       $form" "$work/man.plain" || fail "$1: no line of its own for: $form"
   done
   echo "ok: man --warnings -l renders $1 without a word on stderr, a line for each form"
 }
@@ -304,12 +305,14 @@ deb_files() {
 }
 # copyright DEB: where the package keeps its copyright file.
 copyright() { echo "share/doc/$(dpkg-deb -f "$1" Package)/copyright"; }
+# changelog DEB: where the package keeps its changelog.
+changelog() { echo "share/doc/$(dpkg-deb -f "$1" Package)/changelog.gz"; }
 same_files "$(basename "$runtime_deb")" "$(deb_files "$runtime_deb")" \
-  "$(expected_runtime "$deb_libdir"; copyright "$runtime_deb")"
+  "$(expected_runtime "$deb_libdir"; copyright "$runtime_deb"; changelog "$runtime_deb")"
 same_files "$(basename "$dev_deb")" "$(deb_files "$dev_deb")" \
-  "$(expected_development "$deb_libdir"; copyright "$dev_deb")"
+  "$(expected_development "$deb_libdir"; copyright "$dev_deb"; changelog "$dev_deb")"
 same_files "$(basename "$tools_deb")" "$(deb_files "$tools_deb")" \
-  "$(expected_tools; copyright "$tools_deb")"
+  "$(expected_tools; copyright "$tools_deb"; changelog "$tools_deb")"
 
 # field DEB NAME: one control field.
 field() { dpkg-deb -f "$1" "$2"; }
@@ -335,6 +338,8 @@ for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
   head -n 1 "$file" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "$(basename "$deb"): the copyright file is not in the machine-readable format"
   grep -qx 'License: Apache-2.0' "$file" || fail "$(basename "$deb"): the copyright file names no licence"
+  zcat "$root/usr/$(changelog "$deb")" | head -n 1 | grep -qxF "qxappclient ($version) unstable; urgency=medium" ||
+    fail "$(basename "$deb"): the changelog does not start with this version"
 done
 for file in "$root/usr/$deb_libdir"/lib*.so."$version" "$root/usr/bin/qxapp"; do
   [ -z "$(runpath "$file")" ] || fail "$file in the Debian packages has a run path"
