@@ -243,6 +243,34 @@ void initNumber(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(record.init(number));
 }
 
+// A record from a received message that carries both identities, its names
+// of the given length and "12:345": the six-argument init's tests and stores
+// and init(char const*)'s, which is what it amounts to (init6 plus
+// initNumber/6). The message points at the same texts as init6 reads.
+void initFromSessionMsg(benchmark::State& state) {
+  Names const names(state.range(0));
+  auto text = [](char const* t) { return const_cast<char*>(t); };
+  NWApplication msg{};
+  msg.scopeName = text(names.scope());
+  msg.clientName = text(names.client());
+  msg.appType = static_cast<int>(kAppType);
+  msg.subclientName = text(names.subclient());
+  msg.instanceName = text(names.instance());
+  msg.backupSetName = text(names.backupSet());
+  msg.numberString = text(kTypicalNumber);
+  msg.hasNames = 1;
+  msg.hasNumber = 1;
+  alignas(kAlignment) QXApplication record;
+  if (!check(state,
+             record.initFromSessionMsg(msg) == 1 &&
+                 texts(record) == expected(names, names.instance(), kTypicalNumber),
+             "the message was not received")) {
+    return;
+  }
+  Measured const measured(state);
+  for (auto _ : state) benchmark::DoNotOptimize(record.initFromSessionMsg(msg));
+}
+
 // A number reader on a number string of the given length: the record's
 // (kRead) or the least work (kLeastWork, given the record's stored text).
 template <int (QXApplication::*kRead)() const, int (*kLeastWork)(char const*)>
@@ -353,6 +381,7 @@ void registerBenchmarks() {
   add("init6", initNames<storeNames, true>, names);
   add("init5", initNames<storeFiveNames, false>, names);
   add("initNumber", initNumber, numbers);
+  add("initFromSessionMsg", initFromSessionMsg, names);
   add("getVorlenID", vorlenID<false>, numbers);
   add("getVorlenIDLeastWork", vorlenID<true>, numbers);
   add("getAppNumber", appNumber<false>, numbers);
