@@ -54,7 +54,7 @@ int toInt(char const* text) {
   long long magnitude = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > kPastMax) magnitude = kPastMax;
+    magnitude = std::min(magnitude, kPastMax);
   }
   if (negative) return static_cast<int>(-magnitude);  // -kPastMax is INT_MIN
   return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);

@@ -342,6 +342,27 @@ void constructSessionMsg(benchmark::State& state) {
   }
 }
 
+// A named init refused for its null scope name: one event raised and handed
+// to an installed handler, the handler slot's lock taken on entering and on
+// leaving the call.
+void refusedInit(benchmark::State& state) {
+  Names const names(16);
+  alignas(kAlignment) QXApplication record;
+  int events = 0;
+  EvEvent::setHandler([](EvReport const&, void* context) { ++*static_cast<int*>(context); },
+                      &events);
+  int const result =
+      record.init(nullptr, names.client(), kAppType, names.subclient(), names.backupSet());
+  if (check(state, result == 0 && events == 1, "the init was not refused with one event")) {
+    Measured const measured(state);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(
+          record.init(nullptr, names.client(), kAppType, names.subclient(), names.backupSet()));
+    }
+  }
+  EvEvent::setHandler(nullptr, nullptr);
+}
+
 // Under callgrind every benchmark runs this many iterations once, instead of
 // as many as a time needs, so that its count is the same in every run.
 constexpr benchmark::IterationCount kCountedIterations = 2000;
@@ -389,6 +410,7 @@ void registerBenchmarks() {
   add("compareNames", compareNames, names);
   add("compareNumber", compareNumber, numbers);
   add("constructSessionMsg", constructSessionMsg, scaling);
+  add("refusedInit", refusedInit, none);
 }
 
 // Runs the benchmarks below a stack aligned by main.
