@@ -292,7 +292,10 @@ TEST_F(ConcurrencyOfHandlers, HandlerChangesWhileEventsAreRaised) {
     current = next;
     ++changes;
   };
-  while (done.load() < kRaisers) change(&countCall, new Tally);
+  while (done.load() < kRaisers) {
+    change(&countCall, new Tally);
+    std::this_thread::yield();  // under valgrind, which runs one thread at a time, the raisers go on
+  }
   for (std::thread& raiser : raisers) raiser.join();
   change(nullptr, nullptr);
   EXPECT_EQ(counted, static_cast<long>(kRaisers) * kEvents) << changes << " changes";
