@@ -414,6 +414,7 @@ TEST(ConcurrencyOfCHandlers, InstallAndRemoveWhileEventsAreRaised) {
     EXPECT_EQ(ev_handler_remove(installed), EV_OK);
     counted += tally->calls.load();
     ++installations;
+    std::this_thread::yield();  // as above: under valgrind the raisers go on
   }
   for (std::thread& raiser : raisers) raiser.join();
   EvEvent::setHandler(nullptr, nullptr);
