@@ -62,14 +62,14 @@ int status(Call call, Handles... handles) noexcept {
   return call(objectOf(handles)...);
 }
 
-// call for a member that can throw only std::bad_alloc, from new or a string
-// member: QX_NO_MEMORY when it does.
+// call for a member that can throw nothing but std::bad_alloc, from new or
+// a string member: QX_NO_MEMORY when it throws.
 template <typename Call>
 auto allocating(Call call) {
   return [call](auto&... objects) {
     try {
       return call(objects...);
-    } catch (std::bad_alloc const&) {
+    } catch (...) {
       return int{QX_NO_MEMORY};
     }
   };
@@ -81,7 +81,9 @@ template <typename Call>
 auto raising(Call call) {
   return [call](auto&... objects) {
     try {
-      return allocating(call)(objects...);
+      return call(objects...);
+    } catch (std::bad_alloc const&) {
+      return int{QX_NO_MEMORY};
     } catch (...) {
       return int{QX_EXCEPTION};
     }
