@@ -8,10 +8,12 @@
 // not fails as surely as a catch that answers with the wrong status.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <new>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "allocation_injector.h"
 #include "appclient/qxappclient.h"
@@ -179,6 +181,7 @@ TEST_P(CEntryPoints, NullHandleInEachPosition) {
     EXPECT_EQ(qxtest::viewOf(recordOf(o.app)), app);
     EXPECT_EQ(qxtest::viewOf(recordOf(o.other)), other);
     EXPECT_EQ(o.same, -1);
+    EXPECT_EQ(std::vector<int>(std::begin(o.ids), std::end(o.ids)), std::vector<int>(4, -1));
     EXPECT_EQ(o.msg.scopeName, nullptr);
   }
   Objects o;
