@@ -41,8 +41,9 @@ comment() {
   case "$1" in
     *.cpp | *.h | *.h.in) echo "// $line" ;;
     *.map) echo "/* $line */" ;;
+    *.1.in) echo ".\\\" $line" ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.cmake.in | *.sh | .ci/run | */Makefile | \
-      *.pc.in | *.py | *.supp | .gitignore | .clang-format | .clang-tidy)
+      *.pc.in | *.py | *.supp | *.symbols | .gitignore | .clang-format | .clang-tidy)
       echo "# $line" ;;
     *) return 1 ;;
   esac

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Static analysis of our sources: clang-format over every C++ file of the
-# repo, then clang-tidy with the checked-in .clang-tidy and cppcheck, both
-# over the compile commands of a configured build (no compiling needed). Any
-# finding fails.
+# repo, then clang-tidy with the checked-in .clang-tidy, in two versions (14,
+# Debian's own, and 19, whose checks are newer), and cppcheck, all over the
+# compile commands of a configured build (no compiling needed). Any finding
+# fails.
 #   bash .ci/lint.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
-need_packages cmake g++ ninja-build clang-format clang-tidy cppcheck
+need_packages cmake g++ ninja-build clang-format clang-tidy-14 clang-tidy-19 cppcheck
 
 # Every C++ file of the repo, tracked or new and not ignored, in the style of
 # .clang-format; its first comment is the command that formats them.
@@ -24,9 +25,11 @@ cmake --preset default -B build/lint -DQXAPPCLIENT_BUILD_TESTS=OFF \
 # Headers (netmsg/ has nothing else) are checked where these include them.
 sources=(appclient/*.cpp events/*.cpp tools/*.cpp)
 
-step "clang-tidy: ${sources[*]}"
-clang-tidy -p build/lint --quiet "${sources[@]}"
-echo "clang-tidy: no findings"
+for version in 14 19; do
+  step "clang-tidy $version: ${sources[*]}"
+  "clang-tidy-$version" -p build/lint --quiet "${sources[@]}"
+  echo "clang-tidy $version: no findings"
+done
 
 step "cppcheck"
 # Suppressed, with the reason:

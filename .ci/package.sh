@@ -23,7 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make pkg-config dpkg-dev file binutils help2man man-db git python3
+need_packages cmake g++ make pkg-config dpkg-dev file binutils man-db bsdextrautils git python3
 
 repo=$PWD
 builds=$repo/${QX_PACKAGE_BUILD_DIR:-build/package}
@@ -41,7 +41,7 @@ release_build() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQXAPPCLIENT_BUILD_TESTS=OFF \
-    -DQXAPPCLIENT_SANITIZE= -DQXAPPCLIENT_COVERAGE=OFF "$@" >/dev/null
+    -DQXAPPCLIENT_SANITIZE= -DQXAPPCLIENT_COVERAGE=OFF -DQXAPPCLIENT_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" >/dev/null
 }
 # cache_value DIR NAME: a variable of the build's CMake cache.
@@ -115,11 +115,19 @@ check_tool() {
     fail "$1 --version printed: $output"
   echo "ok: $1 --version"
 }
-# check_man_page PAGE: the man page renders without a warning.
+# check_man_page PAGE: the man page renders without a warning, and each form
+# of its synopsis stands on a line of its own.
 check_man_page() {
-  man --warnings -l "$1" >/dev/null 2>"$work/man.err" || fail "man cannot render $1"
+  MANWIDTH=80 man --warnings -l "$1" >"$work/man.txt" 2>"$work/man.err" || fail "man cannot render $1"
   [ ! -s "$work/man.err" ] || fail "man warns about $1: $(cat "$work/man.err")"
-  echo "ok: man --warnings -l renders $1 without a word on stderr"
+  col -b <"$work/man.txt" >"$work/man.plain"
+  local form
+  for form in 'qxapp message [--json] [IDENTITY...]' 'qxapp number [--json] [--] TEXT' \
+    'qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]' 'qxapp help [COMMAND]' \
+    'qxapp --version'; do
+    grep -qxF "       $form" "$work/man.plain" || fail "$1: no line of its own for: $form"
+  done
+  echo "ok: man --warnings -l renders $1 without a word on stderr, a line for each form"
 }
 
 step "package: install into a temporary prefix"
@@ -266,6 +274,23 @@ check_tool "$static/bin/qxapp"
 cmake_consumer "static find_package" "$work/static-cmake" static -DCMAKE_PREFIX_PATH="$static"
 pkgconfig_consumer "static pkg-config" "$work/static-pc" "$static" static
 
+# A C program against the static libraries, linked by the C compiler, to
+# which the C++ runtime must come from pkg-config --static or from the
+# CMake targets.
+c_static=$work/c-static
+cmake -S examples/c_consumer -B "$c_static-cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$static" >/dev/null
+cmake --build "$c_static-cmake" >/dev/null
+# shellcheck disable=SC2046  # pkg-config's output is a list of words
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$c_static-pc" examples/c_consumer/main.c \
+  $(PKG_CONFIG_PATH=$static/$libdir/pkgconfig pkg-config --static --cflags --libs qxappclient)
+for exe in "$c_static-cmake/c_consumer" "$c_static-pc"; do
+  output=$("$exe") || fail "the static C program $exe failed: $output"
+  grep -q '^c consumer ok' <<<"$output" || fail "the static C program $exe printed: $output"
+  ! needed "$exe" | grep -q '^lib\(qxappclient\|QxLib\)\.so' || fail "$exe needs a shared library of ours"
+done
+echo "ok: a C program linked with the static libraries, through CMake (LANGUAGES C) and pkg-config --static"
+
 step "package: Debian packages"
 (cd "$work" && cpack -G DEB --config "$builds/usr/CPackConfig.cmake" -B "$work/deb" >/dev/null)
 arch=$(dpkg --print-architecture)
@@ -281,12 +306,14 @@ deb_files() {
 }
 # copyright DEB: where the package keeps its copyright file.
 copyright() { echo "share/doc/$(dpkg-deb -f "$1" Package)/copyright"; }
+# changelog DEB: where the package keeps its changelog.
+changelog() { echo "share/doc/$(dpkg-deb -f "$1" Package)/changelog.gz"; }
 same_files "$(basename "$runtime_deb")" "$(deb_files "$runtime_deb")" \
-  "$(expected_runtime "$deb_libdir"; copyright "$runtime_deb")"
+  "$(expected_runtime "$deb_libdir"; copyright "$runtime_deb"; changelog "$runtime_deb")"
 same_files "$(basename "$dev_deb")" "$(deb_files "$dev_deb")" \
-  "$(expected_development "$deb_libdir"; copyright "$dev_deb")"
+  "$(expected_development "$deb_libdir"; copyright "$dev_deb"; changelog "$dev_deb")"
 same_files "$(basename "$tools_deb")" "$(deb_files "$tools_deb")" \
-  "$(expected_tools; copyright "$tools_deb")"
+  "$(expected_tools; copyright "$tools_deb"; changelog "$tools_deb")"
 
 # field DEB NAME: one control field.
 field() { dpkg-deb -f "$1" "$2"; }
@@ -312,6 +339,8 @@ for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
   head -n 1 "$file" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "$(basename "$deb"): the copyright file is not in the machine-readable format"
   grep -qx 'License: Apache-2.0' "$file" || fail "$(basename "$deb"): the copyright file names no licence"
+  zcat "$root/usr/$(changelog "$deb")" | head -n 1 | grep -qxF "qxappclient ($version) unstable; urgency=medium" ||
+    fail "$(basename "$deb"): the changelog does not start with this version"
 done
 for file in "$root/usr/$deb_libdir"/lib*.so."$version" "$root/usr/bin/qxapp"; do
   [ -z "$(runpath "$file")" ] || fail "$file in the Debian packages has a run path"

@@ -54,7 +54,7 @@ int toInt(char const* text) {
   long long magnitude = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     magnitude = magnitude * 10 + (*text - '0');
-    if (magnitude > kPastMax) magnitude = kPastMax;
+    magnitude = std::min(magnitude, kPastMax);
   }
   if (negative) return static_cast<int>(-magnitude);  // -kPastMax is INT_MIN
   return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
@@ -107,6 +107,24 @@ bool placeText(EvEvent& record, char*& field, char const* text, std::size_t leng
   return true;
 }
 
+// init(char const*)'s tests: null refused without an event, 25 or more
+// characters with one. The text is read no further than its 25th character;
+// its length is kept for the store.
+int testNumber(EvEvent& record, char const* text, std::size_t& length) {
+  if (text == nullptr) return 0;
+  length = strnlen(text, QXApplication::kNumberCapacity);
+  if (length > kMaxNumber) return fail(record, kQXEventNumberStringTooLong);
+  return 1;
+}
+
+// A new[] buffer holding text with its NUL; null when it was not obtained.
+char* newCopy(char const* text) {
+  std::size_t const size = std::strlen(text) + 1;
+  char* const copy = new (std::nothrow) char[size];
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
+
 struct EventMeaning {
   int code;
   char const* text;
@@ -127,6 +145,21 @@ constexpr EventMeaning kEventMeanings[] = {
 };
 
 }  // namespace
+
+struct QXApplication::Names {
+  bool withInstance;  // false: the five-argument init, which has no instance name
+  char const* scope;
+  char const* client;
+  QXAppType appType;
+  char const* instance;
+  char const* subclient;
+  char const* backupSet;
+  // Measured by testNames, for the stores.
+  std::size_t scopeLength = 0;
+  std::size_t instanceLength = 0;
+  std::size_t subclientLength = 0;
+  std::size_t backupSetLength = 0;
+};
 
 QXApplication::QXApplication() {
   scopeName_[0] = '\0';
@@ -199,18 +232,14 @@ void QXApplication::copyClientName(QXApplication const& source) {
     clientName_ = nullptr;
     return;
   }
-  std::size_t const size = std::strlen(source.clientName_) + 1;
-  clientName_ = new (std::nothrow) char[size];
-  if (clientName_ == nullptr) {
-    fail(*this, kQXEventNoMemory);
-    return;
-  }
-  std::memcpy(clientName_, source.clientName_, size);
+  clientName_ = newCopy(source.clientName_);
+  if (clientName_ == nullptr) fail(*this, kQXEventNoMemory);
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* subclient, char const* backupSet) {
-  if (initNames(false, scope, client, appType, nullptr, subclient, backupSet) == 0) return 0;
+  Names names{false, scope, client, appType, nullptr, subclient, backupSet};
+  if (initNames(names) == 0) return 0;
   shortClient_.clear();
   appTypeName_.clear();
   return 1;
@@ -218,64 +247,117 @@ int QXApplication::init(char const* scope, char const* client, QXAppType appType
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* instance, char const* subclient, char const* backupSet) {
-  return initNames(true, scope, client, appType, instance, subclient, backupSet);
+  Names names{true, scope, client, appType, instance, subclient, backupSet};
+  return initNames(names);
 }
 
-// Both named inits: every test before any store, then the stores. The
-// five-argument form (withInstance false) neither tests nor stores an
-// instance name.
-int QXApplication::initNames(bool withInstance, char const* scope, char const* client,
-                             QXAppType appType, char const* instance, char const* subclient,
-                             char const* backupSet) {
-  if (scope == nullptr) return fail(*this, kQXEventScopeNameNull);
-  if (client == nullptr) return fail(*this, kQXEventClientNameNull);
-  if (subclient == nullptr) return fail(*this, kQXEventSubclientNameNull);
-  if (withInstance && instance == nullptr) return fail(*this, kQXEventInstanceNameNull);
-  if (backupSet == nullptr) return fail(*this, kQXEventBackupSetNameNull);
-  std::size_t const subclientLength = strnlen(subclient, kNameCapacity);
-  if (subclientLength > kMaxName)
-    return fail(*this, kQXEventSubclientNameTooLong, kNameCapacityArgument);
-  std::size_t const backupSetLength = strnlen(backupSet, kNameCapacity);
-  if (backupSetLength > kMaxName)
-    return fail(*this, kQXEventBackupSetNameTooLong, kNameCapacityArgument);
-  // No event is assigned to an over-long scope or instance name: refuse it
-  // quietly rather than write past the field.
-  std::size_t const scopeLength = strnlen(scope, kNameCapacity);
-  if (scopeLength > kMaxName) return 0;
-  std::size_t const instanceLength = withInstance ? strnlen(instance, kNameCapacity) : 0;
-  if (instanceLength > kMaxName) return 0;
-
-  storeText(scopeName_, scope, scopeLength);
-
-  std::size_t const clientSize = std::strlen(client) + 1;
-  char* const buffer = new (std::nothrow) char[clientSize];
-  if (buffer == nullptr) {
+// Both named inits: every test before any store, then the stores, the scope
+// name before the client-name buffer is obtained.
+int QXApplication::initNames(Names& names) {
+  if (testNames(names) == 0) return 0;
+  storeText(scopeName_, names.scope, names.scopeLength);
+  char* const client = newCopy(names.client);
+  if (client == nullptr) {
     delete[] clientName_;
     clientName_ = nullptr;
     return fail(*this, kQXEventNoMemory);
   }
-  std::memcpy(buffer, client, clientSize);
-  // The old buffer outlives the stores below: a name may point into it.
-  char* const released = clientName_;
-  clientName_ = buffer;
-
-  appType_ = appType;
-  if (withInstance) storeText(instanceName_, instance, lengthNow(*this, instance, instanceLength));
-  storeText(subclientName_, subclient, lengthNow(*this, subclient, subclientLength));
-  storeText(backupSetName_, backupSet, lengthNow(*this, backupSet, backupSetLength));
-  delete[] released;
+  storeNames(names, client);
   hasNames_ = true;
   return 1;
 }
 
+// The tests of the named inits and of a received message, in their order:
+// null scope, client, subclient, [instance,] backup set; then a subclient and
+// a backup set name too long; then a scope and an instance name too long.
+// Each fixed name is measured no further than one past its limit, and the
+// lengths are kept for the stores.
+int QXApplication::testNames(Names& names) {
+  if (names.scope == nullptr) return fail(*this, kQXEventScopeNameNull);
+  if (names.client == nullptr) return fail(*this, kQXEventClientNameNull);
+  if (names.subclient == nullptr) return fail(*this, kQXEventSubclientNameNull);
+  if (names.withInstance && names.instance == nullptr) {
+    return fail(*this, kQXEventInstanceNameNull);
+  }
+  if (names.backupSet == nullptr) return fail(*this, kQXEventBackupSetNameNull);
+  names.subclientLength = strnlen(names.subclient, kNameCapacity);
+  if (names.subclientLength > kMaxName)
+    return fail(*this, kQXEventSubclientNameTooLong, kNameCapacityArgument);
+  names.backupSetLength = strnlen(names.backupSet, kNameCapacity);
+  if (names.backupSetLength > kMaxName)
+    return fail(*this, kQXEventBackupSetNameTooLong, kNameCapacityArgument);
+  // No event is assigned to an over-long scope or instance name: refuse it
+  // quietly rather than write past the field.
+  names.scopeLength = strnlen(names.scope, kNameCapacity);
+  if (names.scopeLength > kMaxName) return 0;
+  names.instanceLength = names.withInstance ? strnlen(names.instance, kNameCapacity) : 0;
+  if (names.instanceLength > kMaxName) return 0;
+  return 1;
+}
+
+// The stores after the scope name: the new client-name buffer, the type,
+// [instance,] subclient and backup set. The old buffer outlives them: a name
+// may point into it.
+void QXApplication::storeNames(Names const& names, char* client) {
+  char* const released = clientName_;
+  clientName_ = client;
+  appType_ = names.appType;
+  if (names.withInstance) {
+    storeText(instanceName_, names.instance,
+              lengthNow(*this, names.instance, names.instanceLength));
+  }
+  storeText(subclientName_, names.subclient,
+            lengthNow(*this, names.subclient, names.subclientLength));
+  storeText(backupSetName_, names.backupSet,
+            lengthNow(*this, names.backupSet, names.backupSetLength));
+  delete[] released;
+}
+
 int QXApplication::init(char const* numberString) {
-  if (numberString == nullptr) return 0;
-  std::size_t const length = strnlen(numberString, kNumberCapacity);
-  if (length > kMaxNumber) return fail(*this, kQXEventNumberStringTooLong);
+  std::size_t length = 0;
+  if (testNumber(*this, numberString, length) == 0) return 0;
   storeText(numberString_, numberString, length);
   hasNumber_ = true;
   shortClient_.clear();
   appTypeName_.clear();
+  return 1;
+}
+
+int QXApplication::initFromSessionMsg(NWApplication const& msg) {
+  // No code of the event table fits flags the sender cannot have meant, so
+  // they are refused without one.
+  auto const isFlag = [](int flag) { return flag == 0 || flag == 1; };
+  if (!isFlag(msg.hasNames) || !isFlag(msg.hasNumber) || msg.hasNames + msg.hasNumber == 0) {
+    return 0;
+  }
+  bool const withNames = msg.hasNames == 1;
+  bool const withNumber = msg.hasNumber == 1;
+  Names names{true,
+              msg.scopeName,
+              msg.clientName,
+              QXAppType{msg.appType},
+              msg.instanceName,
+              msg.subclientName,
+              msg.backupSetName};
+  if (withNames && testNames(names) == 0) return 0;
+  std::size_t numberLength = 0;
+  if (withNumber && testNumber(*this, msg.numberString, numberLength) == 0) return 0;
+  // The number string as it was tested, since a name stored below may
+  // overwrite the field it points into.
+  char number[kNumberCapacity];
+  if (withNumber) storeText(number, msg.numberString, numberLength);
+  if (withNames) {
+    // Obtained after the last test and before the first store, so that a
+    // buffer not obtained leaves the record as it was.
+    char* const client = newCopy(names.client);
+    if (client == nullptr) return fail(*this, kQXEventNoMemory);
+    storeText(scopeName_, names.scope, names.scopeLength);
+    storeNames(names, client);
+    shortClient_.clear();
+  }
+  if (withNumber) storeText(numberString_, number, numberLength);
+  hasNames_ = withNames;
+  hasNumber_ = withNumber;
   return 1;
 }
 

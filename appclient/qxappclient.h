@@ -65,6 +65,8 @@
 enum QXAppType : std::int32_t {};
 
 // The codes a record raises through EvEvent::CriticalEvent(code, 0, 0).
+// initFromSessionMsg raises those of named init and init(char const*) for
+// the same tests of its names and number string, and kQXEventNoMemory.
 enum QXEventCode : int {
   kQXEventNoMemory = 0x13000001,             // a client-name or message buffer was not obtained
   kQXEventClientNameNull = 0x1300001d,       // named init: client name null
@@ -174,6 +176,25 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // QXSessionMsg (appclient/qxsessionmsg.h) do both.
   int constructSessionMsg(NWApplication& msg);
 
+  // The other end of the session: a record from a received message, whose
+  // texts are untrusted. msg is read, never changed, and its buffers stay
+  // the caller's. The tests, all before any store, the first failing one
+  // deciding: hasNames and hasNumber each 0 or 1 and not both 0, else
+  // refused without an event; with hasNames 1, the six-argument init's tests
+  // of the names (clientName as the client name) with their events; with
+  // hasNumber 1, init(char const*)'s tests of numberString. The client name
+  // is read whole, whatever its length; every other text no further than
+  // one past its limit. Then the client-name buffer: not obtained, it raises
+  // kQXEventNoMemory and, unlike named init, leaves the record exactly as it
+  // was. The client name is copied into it at once; then, with hasNames 1,
+  // scope, type, instance, subclient and backup set are stored and the short
+  // client name emptied; with hasNumber 1, the number string as it was
+  // tested, even where it pointed into a name just stored; last both flags,
+  // as msg has them: a flag msg leaves at 0 is cleared, and that part's
+  // fields stay. The ids and the application type name stay. A message
+  // filled from the record then equals msg, field by field.
+  int initFromSessionMsg(NWApplication const& msg);
+
   // Releases every text field of msg with delete[] and leaves msg as freshly
   // prepared (NWApplication{}: fields null, appType and both flags 0). Each
   // text field must be null or a buffer from constructSessionMsg.
@@ -228,10 +249,13 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
  private:
   // The helpers that must see the fields; the others live in the source
   // file. Hidden: they are not part of the ABI.
+  // A named identity on its way in, with the lengths its tests measured
+  // (defined in the source file).
+  struct Names;
   QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
-  QXAPPCLIENT_LOCAL int initNames(bool withInstance, char const* scope, char const* client,
-                                  QXAppType appType, char const* instance, char const* subclient,
-                                  char const* backupSet);
+  QXAPPCLIENT_LOCAL int initNames(Names& names);
+  QXAPPCLIENT_LOCAL int testNames(Names& names);
+  QXAPPCLIENT_LOCAL void storeNames(Names const& names, char* client);
 
   char scopeName_[kNameCapacity];
   char* clientName_;  // new[] buffer owned by the record, or null

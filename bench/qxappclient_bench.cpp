@@ -243,6 +243,34 @@ void initNumber(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(record.init(number));
 }
 
+// A record from a received message that carries both identities, its names
+// of the given length and "12:345": the six-argument init's tests and stores
+// and init(char const*)'s, which is what it amounts to (init6 plus
+// initNumber/6). The message points at the same texts as init6 reads.
+void initFromSessionMsg(benchmark::State& state) {
+  Names const names(state.range(0));
+  auto text = [](char const* t) { return const_cast<char*>(t); };
+  NWApplication msg{};
+  msg.scopeName = text(names.scope());
+  msg.clientName = text(names.client());
+  msg.appType = static_cast<int>(kAppType);
+  msg.subclientName = text(names.subclient());
+  msg.instanceName = text(names.instance());
+  msg.backupSetName = text(names.backupSet());
+  msg.numberString = text(kTypicalNumber);
+  msg.hasNames = 1;
+  msg.hasNumber = 1;
+  alignas(kAlignment) QXApplication record;
+  if (!check(state,
+             record.initFromSessionMsg(msg) == 1 &&
+                 texts(record) == expected(names, names.instance(), kTypicalNumber),
+             "the message was not received")) {
+    return;
+  }
+  Measured const measured(state);
+  for (auto _ : state) benchmark::DoNotOptimize(record.initFromSessionMsg(msg));
+}
+
 // A number reader on a number string of the given length: the record's
 // (kRead) or the least work (kLeastWork, given the record's stored text).
 template <int (QXApplication::*kRead)() const, int (*kLeastWork)(char const*)>
@@ -314,6 +342,27 @@ void constructSessionMsg(benchmark::State& state) {
   }
 }
 
+// A named init refused for its null scope name: one event raised and handed
+// to an installed handler, the handler slot's lock taken on entering and on
+// leaving the call.
+void refusedInit(benchmark::State& state) {
+  Names const names(16);
+  alignas(kAlignment) QXApplication record;
+  int events = 0;
+  EvEvent::setHandler([](EvReport const&, void* context) { ++*static_cast<int*>(context); },
+                      &events);
+  int const result =
+      record.init(nullptr, names.client(), kAppType, names.subclient(), names.backupSet());
+  if (check(state, result == 0 && events == 1, "the init was not refused with one event")) {
+    Measured const measured(state);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(
+          record.init(nullptr, names.client(), kAppType, names.subclient(), names.backupSet()));
+    }
+  }
+  EvEvent::setHandler(nullptr, nullptr);
+}
+
 // Under callgrind every benchmark runs this many iterations once, instead of
 // as many as a time needs, so that its count is the same in every run.
 constexpr benchmark::IterationCount kCountedIterations = 2000;
@@ -353,6 +402,7 @@ void registerBenchmarks() {
   add("init6", initNames<storeNames, true>, names);
   add("init5", initNames<storeFiveNames, false>, names);
   add("initNumber", initNumber, numbers);
+  add("initFromSessionMsg", initFromSessionMsg, names);
   add("getVorlenID", vorlenID<false>, numbers);
   add("getVorlenIDLeastWork", vorlenID<true>, numbers);
   add("getAppNumber", appNumber<false>, numbers);
@@ -360,6 +410,7 @@ void registerBenchmarks() {
   add("compareNames", compareNames, names);
   add("compareNumber", compareNumber, numbers);
   add("constructSessionMsg", constructSessionMsg, scaling);
+  add("refusedInit", refusedInit, none);
 }
 
 // Runs the benchmarks below a stack aligned by main.

@@ -111,6 +111,10 @@ foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
     set(QX_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# The C++ runtime, for a program that links the static libraries with
+# pkg-config --static through a C compiler.
+list(TRANSFORM QX_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE QX_PC_LIBS_PRIVATE)
+list(JOIN QX_PC_LIBS_PRIVATE " " QX_PC_LIBS_PRIVATE)
 configure_file(cmake/qxappclient.pc.in ${PROJECT_BINARY_DIR}/qxappclient.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qxappclient.pc
   DESTINATION ${QX_PKGCONFIG_DIR}

@@ -69,18 +69,19 @@ class HandlerCall {
     shared.calls = &node_;
   }
 
+  // Signals under the lock: a waiter re-tests under it anyway, so signalling
+  // after unlocking would be as correct, but helgrind and DRD report every
+  // signal without its mutex held, and those reports would hide real ones.
   ~HandlerCall() {
     if (handler_ == nullptr) return;
     HandlerSlot& shared = slot();
-    {
-      std::lock_guard<std::mutex> guard(shared.lock);
-      if (node_.previous != nullptr) {
-        node_.previous->next = node_.next;
-      } else {
-        shared.calls = node_.next;
-      }
-      if (node_.next != nullptr) node_.next->previous = node_.previous;
+    std::lock_guard<std::mutex> guard(shared.lock);
+    if (node_.previous != nullptr) {
+      node_.previous->next = node_.next;
+    } else {
+      shared.calls = node_.next;
     }
+    if (node_.next != nullptr) node_.next->previous = node_.previous;
     (void)pthread_cond_broadcast(&shared.callEnded);  // cannot fail: it is initialized
   }
 

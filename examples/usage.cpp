@@ -41,6 +41,16 @@ int nameAndSend() {
   return 0;
 }
 
+// The receiving end: the message came from another process, so every text
+// is tested before the record takes it; the caller still releases msg.
+int receive(NWApplication const& msg) {
+  QXApplication peer;
+  if (!peer.initFromSessionMsg(msg)) return 1;  // refused: bad flags, or logEvent was told why
+  QXApplication known;
+  known.init("12:345");
+  return known.compare(peer) ? 0 : 1;  // the same application, by its number string
+}
+
 int main() {
   EventLog log;
   log.previous = EvEvent::exchangeHandler(logEvent, &log, &log.previousContext);
@@ -52,12 +62,12 @@ int main() {
 }
 // README usage: end
 
-// Checks what the example hands over, then releases it as the network layer
-// does once the message is sent.
+// Checks what the example hands over and delivers it to the receiving end,
+// then releases it as the network layer does once the message is sent.
 void sendToNetwork(NWApplication msg) {
   bool const ok = msg.hasNames == 1 && msg.hasNumber == 1 && msg.appType == 7 &&
                   std::strcmp(msg.clientName, "client01") == 0 &&
-                  std::strcmp(msg.numberString, "12:345") == 0;
+                  std::strcmp(msg.numberString, "12:345") == 0 && receive(msg) == 0;
   QXApplication::releaseSessionMsg(msg);
   if (!ok) {
     std::fputs("usage example: the message does not name the application\n", stderr);

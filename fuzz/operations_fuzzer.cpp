@@ -52,6 +52,7 @@ struct Model {
   std::string instance, subclient, backupSet;
   std::array<int, 4> ids{};  // client, instance, subclient, backup set
   std::string number;
+  int vorlenID = 0, appNumber = 0;  // what the number reader gives for number
   bool hasNames = false;
   bool hasNumber = false;
   std::string shortClient, appTypeName;
@@ -153,11 +154,12 @@ class Run {
   // time the library reads it.
   struct Text {
     char const* at = nullptr;
-    int record = -1;  // the record it points into, or -1
+    std::string const* own = nullptr;  // the text of the input's making, when at is
+    int record = -1;                   // the record it points into, or -1
     int field = 0;
-    std::string value(Run const& run, int target,
-                      std::optional<std::string> const& oldClient) const {
-      if (record < 0) return at;
+    std::string const& value(Run const& run, int target,
+                             std::optional<std::string> const& oldClient) const {
+      if (record < 0) return *own;
       // The client buffer an init replaces outlives its stores.
       if (record == target && field == kClient) return *oldClient;
       return modelField(run.models_[record], field);
@@ -165,6 +167,7 @@ class Run {
   };
 
   Text takeText(FuzzedDataProvider& in);
+  Text ownText(std::string&& value);
   void initNames(FuzzedDataProvider& in, bool withInstance, int target);
   void initNumber(FuzzedDataProvider& in, bool validating, int target);
   void setString(FuzzedDataProvider& in, bool shortClient, int target);
@@ -232,9 +235,7 @@ Run::Text Run::takeText(FuzzedDataProvider& in) {
       for (char& c : turned) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
       }
-      texts_.push_back(turned);
-      text.at = texts_.back().c_str();
-      return text;
+      return ownText(std::move(turned));
     }
     default:
       break;
@@ -247,11 +248,19 @@ Run::Text Run::takeText(FuzzedDataProvider& in) {
   for (char& c : pattern) {
     if (c == '\0') c = ':';
   }
-  std::string value;
-  while (value.size() < length) value += pattern;
+  // The pattern repeated to the length, doubled rather than appended once per
+  // repeat: a text may be thousands of characters long.
+  std::string value = std::move(pattern);
+  while (value.size() < length) value += value;
   value.resize(length);
-  texts_.push_back(value);
-  text.at = texts_.back().c_str();
+  return ownText(std::move(value));
+}
+
+Run::Text Run::ownText(std::string&& value) {
+  texts_.push_back(std::move(value));
+  Text text;
+  text.own = &texts_.back();
+  text.at = text.own->c_str();
   return text;
 }
 
@@ -265,7 +274,9 @@ void Run::initNames(FuzzedDataProvider& in, bool withInstance, int target) {
   Text const backupSet = takeText(in);
   Model& model = models_[target];
   std::optional<std::string> const oldClient = model.client;
-  auto value = [&](Text const& text) { return text.value(*this, target, oldClient); };
+  auto value = [&](Text const& text) -> std::string const& {
+    return text.value(*this, target, oldClient);
+  };
 
   int expected = 0;
   int allocations = 0;
@@ -319,9 +330,11 @@ void Run::initNumber(FuzzedDataProvider& in, bool validating, int target) {
   Model& model = models_[target];
   int expected = 0;
   if (text.at != nullptr) {
-    std::string const value = text.value(*this, target, model.client);
+    std::string const& value = text.value(*this, target, model.client);
     if (value.size() <= 24) {
       model.number = value;
+      model.vorlenID = qxmodel::vorlenID(value);
+      model.appNumber = qxmodel::appNumber(value);
       model.hasNumber = true;
       if (validating) model.shortClient = model.appTypeName = "";
       expected = 1;
@@ -361,38 +374,43 @@ void Run::checkMessage(int target, int failing) {
   static char unwritten[] = "unwritten";
   constexpr int kUnwritten = 0x5a5a5a5a;
   Model const& model = models_[target];
+  static std::string const kNoText;
   struct Fill {
     char* NWApplication::*field;
-    std::string text;
+    std::string const* text;
   };
-  std::vector<Fill> fills;
+  // The fills in the order the message takes its buffers; runs every step
+  // for every record, so it allocates nothing of its own.
+  std::array<Fill, 6> fills{};
+  std::size_t count = 0;
   if (model.hasNames) {
-    std::string const client =
-        !model.shortClient.empty() ? model.shortClient : model.client.value_or("");
-    fills = {{&NWApplication::scopeName, model.scope},
-             {&NWApplication::clientName, client},
-             {&NWApplication::instanceName, model.instance},
-             {&NWApplication::subclientName, model.subclient},
-             {&NWApplication::backupSetName, model.backupSet}};
+    std::string const& client = !model.shortClient.empty() ? model.shortClient
+                                : model.client             ? *model.client
+                                                           : kNoText;
+    fills[count++] = {&NWApplication::scopeName, &model.scope};
+    fills[count++] = {&NWApplication::clientName, &client};
+    fills[count++] = {&NWApplication::instanceName, &model.instance};
+    fills[count++] = {&NWApplication::subclientName, &model.subclient};
+    fills[count++] = {&NWApplication::backupSetName, &model.backupSet};
   }
-  if (model.hasNumber) fills.push_back({&NWApplication::numberString, model.number});
+  if (model.hasNumber) fills[count++] = {&NWApplication::numberString, &model.number};
   NWApplication msg{unwritten, unwritten, kUnwritten, unwritten, unwritten,
                     unwritten, unwritten, kUnwritten, kUnwritten};
 
   pending_ = failing;
-  arm(static_cast<int>(fills.size()));
+  arm(static_cast<int>(count));
   int const stopped = this->failing() ? failAt_ : 0;  // 1-based index of the null field
   if (stopped != 0) expectEvent(target, kQXEventNoMemory);
   int const result = records_[target]->constructSessionMsg(msg);
   check(result == (stopped == 0 ? 1 : 0), "message result", target);
 
-  int const placed = stopped == 0 ? static_cast<int>(fills.size()) : stopped - 1;
-  for (int i = 0; i < static_cast<int>(fills.size()); ++i) {
+  int const placed = stopped == 0 ? static_cast<int>(count) : stopped - 1;
+  for (int i = 0; i < static_cast<int>(count); ++i) {
     char* const text = msg.*fills[i].field;
     if (i < placed) {
       check(text != nullptr && text != unwritten, "message field not filled", target);
-      check(fills[i].text == text, "message text", target);
-      check(probe_->sizeOf(text) == fills[i].text.size() + 1, "message buffer size", target);
+      check(*fills[i].text == text, "message text", target);
+      check(probe_->sizeOf(text) == fills[i].text->size() + 1, "message buffer size", target);
     } else if (i == placed && stopped != 0) {
       check(text == nullptr, "failed message field not null", target);
     } else {
@@ -405,7 +423,7 @@ void Run::checkMessage(int target, int failing) {
         &NWApplication::subclientName, &NWApplication::backupSetName,
         &NWApplication::numberString}) {
     bool filled = false;
-    for (Fill const& fill : fills) filled = filled || fill.field == field;
+    for (std::size_t i = 0; i < count; ++i) filled = filled || fills[i].field == field;
     check(filled || msg.*field == unwritten, "message field written that should not be", target);
     if (msg.*field == unwritten) msg.*field = nullptr;
   }
@@ -448,10 +466,8 @@ void Run::checkRecord(int index) {
   } else {
     check(record.getAppNumberString() == nullptr, "number string without hasNumber", index);
   }
-  check(record.getVorlenID() == (model.hasNumber ? qxmodel::vorlenID(model.number) : 0),
-        "getVorlenID", index);
-  check(record.getAppNumber() == (model.hasNumber ? qxmodel::appNumber(model.number) : 0),
-        "getAppNumber", index);
+  check(record.getVorlenID() == (model.hasNumber ? model.vorlenID : 0), "getVorlenID", index);
+  check(record.getAppNumber() == (model.hasNumber ? model.appNumber : 0), "getAppNumber", index);
   if (!model.hasNames) {
     check(record.getClient() == nullptr && record.getInstance()[0] == '\0' &&
               record.getSubclient()[0] == '\0' && record.getBackupSet()[0] == '\0' &&

@@ -542,3 +542,55 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
 }
 
 }  // namespace
+
+// ---- A record from a received message
+
+namespace {
+
+// The client-name buffer of initFromSessionMsg is obtained after every test
+// and before the first store: not obtained, it leaves the receiving record
+// exactly as it was, with the one kQXEventNoMemory. A message without names
+// takes no buffer, and none of them calls the throwing operator new.
+TEST_F(AllocationTest, ReceivedMessageWithoutClientBufferChangesNothing) {
+  QXApplication sender;
+  namesSixAndNumber(sender);
+  NWApplication sent{};
+  ASSERT_EQ(sender.constructSessionMsg(sent), 1);
+  struct Row {
+    char const* name;
+    int hasNames, hasNumber;
+    int points;  // the buffers the receive takes
+  } const rows[] = {
+      {"names", 1, 0, 1},
+      {"names and number", 1, 1, 1},
+      {"number", 0, 1, 0},
+  };
+  for (Row const& row : rows) {
+    NWApplication msg = sent;
+    msg.hasNames = row.hasNames;
+    msg.hasNumber = row.hasNumber;
+    for (Source const& target : kTargets) {
+      SCOPED_TRACE(::testing::Message() << row.name << " into " << target.name);
+      int const points = failEachInTurn([&](int n) {
+        QXApplication record;
+        target.make(record);
+        RecordView const before = viewWithMessage(record);
+        clearEvents();
+        int result = -1;
+        if (!withNthBufferFailing(n, [&] { result = record.initFromSessionMsg(msg); })) {
+          return false;
+        }
+        EXPECT_EQ(result, 0);
+        expectLeftUsable(record, before);
+        return true;
+      });
+      EXPECT_EQ(points, row.points);
+      QXApplication record;
+      target.make(record);
+      EXPECT_FALSE(withNthNewThrowing(1, [&] { record.initFromSessionMsg(msg); }));
+    }
+  }
+  QXApplication::releaseSessionMsg(sent);
+}
+
+}  // namespace

@@ -167,16 +167,19 @@ void ignoreEvent(EvReport const&, void*) {}
 
 // A call of a replaced handler, blocked on another thread, holds the wait
 // until it has returned or thrown; a call of the handler still installed
-// does not hold it.
+// does not hold it. Nor does an event raised while no handler is set, which
+// enters no running call, take the blocked call off the list of running ones.
 TEST_F(ConcurrencyOfHandlers, WaitHoldsWhileAReplacedHandlerRuns) {
   struct Row {
     char const* name;
     bool replace;
     bool throws;
+    bool raiseWithNone;  // replace with no handler, and raise an event before the wait
   } const rows[] = {
-      {"replaced, returns", true, false},
-      {"replaced, throws", true, true},
-      {"still installed", false, false},
+      {"replaced, returns", true, false, false},
+      {"replaced, throws", true, true, false},
+      {"removed, then an event with no handler", true, false, true},
+      {"still installed", false, false, false},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
@@ -191,7 +194,14 @@ TEST_F(ConcurrencyOfHandlers, WaitHoldsWhileAReplacedHandlerRuns) {
       }
     });
     gate.await(&Gate::entered);
-    if (row.replace) EvEvent::setHandler(&ignoreEvent, nullptr);
+    if (row.raiseWithNone) {
+      EvEvent::setHandler(nullptr, nullptr);
+      ::testing::internal::CaptureStderr();
+      EvEvent().CriticalEvent(2, 0, 0);
+      EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
+    } else if (row.replace) {
+      EvEvent::setHandler(&ignoreEvent, nullptr);
+    }
     std::thread waiter([&gate] {
       EvEvent::waitForReplacedHandlers();
       gate.markReturned();
@@ -286,6 +296,59 @@ TEST_F(ConcurrencyOfHandlers, HandlerChangesWhileEventsAreRaised) {
   for (std::thread& raiser : raisers) raiser.join();
   change(nullptr, nullptr);
   EXPECT_EQ(counted, static_cast<long>(kRaisers) * kEvents) << changes << " changes";
+}
+
+// Events raised, handlers exchanged on two threads and replaced handlers
+// waited for, all at once: each exchange hands back the pair installed right
+// before it, so that the pairs handed back are the first one and every
+// installed one but the last, each exactly once; every event reaches exactly
+// one handler. Under ThreadSanitizer this also shows that the exchange and
+// the wait read the slot under its lock.
+TEST_F(ConcurrencyOfHandlers, RaiseExchangeAndWaitAtOnce) {
+  constexpr int kExchangers = 2;
+  constexpr int kExchanges = 2000;
+  constexpr int kEvents = 20000;
+  // Every context stays alive to the end: what is checked is the chain of
+  // exchanges, not the freeing after a wait.
+  std::vector<Tally> tallies(1 + kExchangers * kExchanges);
+  EvEvent::setHandler(&countCall, &tallies[0]);
+  std::vector<std::vector<void*>> replaced(kExchangers);
+
+  std::atomic<int> running{kExchangers + 1};  // the exchangers and the raiser
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    EvEvent event;
+    for (int i = 0; i < kEvents; ++i) event.CriticalEvent(1, 0, 0);
+    --running;
+  });
+  for (int t = 0; t < kExchangers; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kExchanges; ++i) {
+        void* context = nullptr;
+        EvHandler const handler =
+            EvEvent::exchangeHandler(&countCall, &tallies[1 + t * kExchanges + i], &context);
+        EXPECT_EQ(handler, &countCall);
+        replaced[t].push_back(context);
+      }
+      --running;
+    });
+  }
+  threads.emplace_back([&] {
+    while (running.load() > 0) EvEvent::waitForReplacedHandlers();
+  });
+  for (std::thread& thread : threads) thread.join();
+
+  void* last = nullptr;
+  EvEvent::exchangeHandler(nullptr, nullptr, &last);
+  std::vector<int> timesReplaced(tallies.size(), 0);
+  for (std::vector<void*> const& contexts : replaced) {
+    for (void* context : contexts) ++timesReplaced[static_cast<Tally*>(context) - tallies.data()];
+  }
+  ++timesReplaced[static_cast<Tally*>(last) - tallies.data()];
+  EXPECT_EQ(timesReplaced, std::vector<int>(tallies.size(), 1));
+  long counted = 0;
+  for (Tally const& tally : tallies) counted += tally.calls.load();
+  EXPECT_EQ(counted, kEvents);
 }
 
 // C handlers, through the stand-in's C bridge.

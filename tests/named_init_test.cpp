@@ -93,16 +93,6 @@ struct OwnNames {
 
 class NamedInitTest : public qxtest::EventTest {
  protected:
-  // The event a refusal with code raises (0: none): the two name-too-long
-  // events carry the int 1024, every other event carries nothing.
-  static std::vector<qxtest::Raised> raisedBy(int code) {
-    if (code == 0) return {};
-    if (code == kQXEventSubclientNameTooLong || code == kQXEventBackupSetNameTooLong) {
-      return {{code, {1024}}};
-    }
-    return {code};
-  }
-
   // Runs the init on a fresh record and on a held one; expects a refusal with
   // code (0: no event) that allocates nothing and changes nothing.
   void expectRefused(Args const& args, int code) {
@@ -121,7 +111,7 @@ class NamedInitTest : public qxtest::EventTest {
       }
       EXPECT_EQ(result, 0);
       EXPECT_EQ(allocations, 0);
-      EXPECT_TRUE(qxtest::raisedExactly(events_, &record, raisedBy(code)));
+      EXPECT_TRUE(qxtest::raisedExactly(events_, &record, qxtest::refusalEvents(code)));
       EXPECT_EQ(viewWithMessage(record), before);
       if (!held) {
         EXPECT_EQ(record.compare(record), 0);

@@ -21,7 +21,6 @@
 //
 // Diagnostics go to stderr; one that cannot be written is ignored: the status
 // still tells of a failure, and there is nowhere else to report it.
-#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -166,11 +165,12 @@ void reportRefusal(Identity const& identity, char const* prefix, Context const& 
     appendFormatted(line, "0x%08x ", static_cast<unsigned>(code));
     line += QXApplication::eventMeaning(code);
     for (IdentityOption const& option : kIdentityOptions) {
-      char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
       if (code == option.missingEvent) line += " (no " + label(option, prefix) + " given)";
-      if (code == option.tooLongEvent && value != nullptr) {
-        line += " (" + label(option, prefix) + " has " + std::to_string(std::strlen(value)) +
-                " characters)";
+      // The library raises a too-long event only for a text that it was given,
+      // and no event has the code 0 of an option without one.
+      if (code == option.tooLongEvent) {
+        line += " (" + label(option, prefix) + " has " +
+                std::to_string(std::strlen(identity.*option.field)) + " characters)";
       }
     }
     say(line);
@@ -278,14 +278,14 @@ IdentityOption const* findIdentityOption(Command const& command, char const* wor
 }
 
 // Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
-// clears *fits when the value lies outside the int range.
+// clears *fits when the value lies outside the int range. A value past the
+// range of long long reads as LLONG_MIN or LLONG_MAX, outside it too.
 char const* readDecimal(char const* text, bool* fits, long long* value = nullptr) {
   char const* const digits = text + (*text == '+' || *text == '-' ? 1 : 0);
   if (*digits < '0' || *digits > '9') return nullptr;
-  errno = 0;
   char* end = nullptr;
   long long const read = std::strtoll(text, &end, 10);
-  if (errno == ERANGE || read < INT_MIN || read > INT_MAX) *fits = false;
+  if (read < INT_MIN || read > INT_MAX) *fits = false;
   if (value != nullptr) *value = read;
   return end;
 }

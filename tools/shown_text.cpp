@@ -43,6 +43,7 @@ constexpr Range kHidden[] = {
     {0x061c, 0x061c},     // Arabic letter mark, a direction mark
     {0x115f, 0x1160},     // Hangul fillers
     {0x1680, 0x1680},     // Ogham space mark
+    {0x17b4, 0x17b5},     // Khmer inherent vowels, which are not drawn
     {0x180b, 0x180f},     // Mongolian variation selectors and vowel separator
     {0x2000, 0x200f},     // spaces of other widths, zero-width characters, direction marks
     {0x2028, 0x202f},     // line and paragraph separators, direction embeddings and overrides
@@ -54,6 +55,7 @@ constexpr Range kHidden[] = {
     {0xfeff, 0xfeff},     // zero-width no-break space
     {0xffa0, 0xffa0},     // halfwidth Hangul filler
     {0xfff0, 0xfffb},     // interlinear annotation and other specials
+    {0x1bca0, 0x1bca3},   // shorthand format controls
     {0x1d173, 0x1d17a},   // musical formatting
     {0xe0000, 0xe0fff},   // tags, variation selectors supplement
     {0xf0000, 0x10ffff},  // private use planes

@@ -28,6 +28,14 @@ std::vector<int> EventTest::codes() const {
   return ::testing::AssertionFailure() << mismatch;
 }
 
+std::vector<Raised> refusalEvents(int code) {
+  if (code == 0) return {};
+  if (code == kQXEventSubclientNameTooLong || code == kQXEventBackupSetNameTooLong) {
+    return {{code, {static_cast<int>(QXApplication::kNameCapacity)}}};
+  }
+  return {code};
+}
+
 bool withNthBufferFailing(int n, std::function<void()> const& operation) {
   FailNothrowNew probe(n);
   operation();

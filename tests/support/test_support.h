@@ -48,6 +48,11 @@ class EventTest : public ::testing::Test {
 ::testing::AssertionResult raisedExactly(std::vector<EvReport> const& events, EvEvent const* source,
                                          std::vector<Raised> const& expected);
 
+// The events of a record's refusal with code, for raisedExactly: none for 0,
+// the code with the int 1024 attached for the two name-too-long codes, the
+// code alone for any other.
+std::vector<Raised> refusalEvents(int code);
+
 // An operation has no more allocation points than this; a loop that reaches
 // it is a fault.
 constexpr int kMaxAllocationPoints = 16;

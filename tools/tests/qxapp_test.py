@@ -5,12 +5,15 @@ command line of one table, then the cases that need more than a command line
 
   qxapp_test.py --list           the name of every case, one a line
   qxapp_test.py --list-latin1    the cases that run in the Latin-1 locale
-  qxapp_test.py --qxapp PATH --version VERSION --locales DIR [NAME...]
+  qxapp_test.py --qxapp PATH --version VERSION --locales DIR
+                --fail-new-array LIBRARY [NAME...]
                                  runs the cases named (all when none is):
                                  VERSION is the one qxapp --version must
                                  print, DIR the LOCPATH that holds the
                                  locale en_US.ISO-8859-1 (which the CTest
-                                 case qxapp.latin1_locale builds)
+                                 case qxapp.latin1_locale builds), LIBRARY
+                                 what a case preloads to fail the N-th
+                                 nothrow new[] (fail_new_array.cpp)
 
 What needs no process, how each code point is shown or escaped, is the
 GoogleTest table of shown_text_test.cpp; this table keeps what the
@@ -35,15 +38,17 @@ LATIN1 = "en_US.ISO-8859-1"
 
 
 class Case:
-    """One command line: qxapp runs with args in the locale given (C unless
-    said) and must exit with status, writing exactly stdout and stderr. With
+    """One command line: qxapp runs with args in the locale given (LC_ALL, C
+    unless said; with lang, LC_ALL and LC_CTYPE are unset and LANG names
+    it) and must exit with status, writing exactly stdout and stderr. With
     json, stdout must instead be one line of strict UTF-8 holding one JSON
     object equal to it (true apart from 1, key order aside), and hold the
     bytes of contains as they are written. In stdout, {version} stands for
-    the version that qxapp_test.py is given."""
+    the version that qxapp_test.py is given. With fail_new_array N, the
+    N-th nothrow new[] of the process fails."""
 
     def __init__(self, name, args, status=0, stdout=b"", stderr=b"", json=None,
-                 contains=None, locale="C"):
+                 contains=None, locale="C", lang=None, fail_new_array=None):
         self.name = name
         self.args = [os.fsencode(arg) for arg in args]
         self.status = status
@@ -52,6 +57,8 @@ class Case:
         self.json = json
         self.contains = contains
         self.locale = locale
+        self.lang = lang
+        self.fail_new_array = fail_new_array
 
 
 # The fields of a session message in the order of their offsets.
@@ -207,11 +214,13 @@ NO_IDENTITY = b"different: the first record has no identity, so it matches nothi
 CLIENT_MISSING = b"qxapp: refused: 0x1300001d client name missing (no --client given)\n"
 SCOPE_MISSING = b"qxapp: refused: 0x1300008e scope name missing (no --scope given)\n"
 SUBCLIENT_MISSING = b"qxapp: refused: 0x1300008f subclient name missing (no --subclient given)\n"
+NO_MEMORY = b"qxapp: refused: 0x13000001 a client-name or message buffer could not be allocated\n"
 SHORT_CLIENT_UNSENT = (b"qxapp: warning: --short-client is not sent: a record sends it only with"
                        b" a named identity\n")
 # Bytes that the cases need: never part of UTF-8; U+00E9, printable; U+4E2D,
 # printable and wide; U+202E, right-to-left override; U+009B, a C1 control.
 XFF, E_ACUTE, CJK, RLO, CSI = b"\xff", b"\xc3\xa9", b"\xe4\xb8\xad", b"\xe2\x80\xae", b"\xc2\x9b"
+E_ACUTE_SHOWN = b'"' + E_ACUTE + b'"'
 
 CASES = [
     # Help, before and after a command, and the version.
@@ -242,10 +251,13 @@ CASES = [
                         subclientName=b'"sub"', instanceName=b'""', backupSetName=b'"bs"',
                         hasNames=b"1")),
     Case("message_number_only", ["message", "--number", "7:x"], stdout=NUMBER_ONLY),
-    Case("type_int_max", ["message", "--scope", "s"] + NAMES + ["--type", "2147483647"],
-         stdout=message(**NAMED, appType=b"2147483647")),
-    Case("type_int_min", ["message", "--scope", "s"] + NAMES + ["--type", "-2147483648"],
-         stdout=message(**NAMED, appType=b"-2147483648")),
+] + [
+    # The ends of the int range, and the first and last digit.
+    Case("type_" + name, ["message", "--scope", "s"] + NAMES + ["--type", value],
+         stdout=message(**NAMED, appType=value.encode()))
+    for name, value in [("int_max", "2147483647"), ("int_min", "-2147483648"), ("0", "0"),
+                        ("9", "9")]
+] + [
     # Options that the record cannot send: a warning, the status unchanged.
     Case("short_client_without_names", ["message", "--number", "7:x", "--short-client", "x"],
          stdout=NUMBER_ONLY, stderr=SHORT_CLIENT_UNSENT),
@@ -270,8 +282,24 @@ CASES = [
     for name, text, vorlen, number in [
         ("letters", "abc", 0, 0), ("empty", "", 0, 0), ("space", " 12:345", 12, 345),
         ("leading_colons", "::12:345", 12, 345), ("second_colon", "12::345", 12, 0),
-        ("no_colon", "12", 12, 0), ("trailing", "12:345x", 12, 345)]
+        ("no_colon", "12", 12, 0), ("trailing", "12:345x", 12, 345),
+        # ':' follows '9' in ASCII, and is no digit; a lone '-' is TEXT, not an option.
+        ("colon_first", ":5", 5, 0), ("lone_dash", "-", 0, 0)]
 ] + [
+    # The first and last digit, on either side of the ':'.
+    Case("number_digits_" + name, ["number", text], stdout=numbers(vorlen, number))
+    for name, text, vorlen, number in [("0_9", "0:9", 0, 9), ("9_0", "9:0", 9, 0)]
+] + [
+    # number takes no identity option.
+    Case("number_option_" + option, ["number", "--" + option, "s", "1:2"], 2,
+         stderr=bad_usage(b'unknown option "--%s"' % option.encode(), b"qxapp number",
+                          b"a TEXT that starts with - goes after --; "))
+    for option in ["scope", "number"]
+] + [
+    Case("number_past_long_long", ["number", "99999999999999999999:1"],
+         stdout=numbers(2147483647, 1),
+         stderr=b'qxapp: warning: "99999999999999999999:1" holds a number outside the int range,'
+                b" which reads as the nearest int\n"),
     Case("number_out_of_range", ["number", "3000000000:-2147483649"],
          stdout=numbers(2147483647, -2147483648),
          stderr=b'qxapp: warning: "3000000000:-2147483649" holds a number outside the int range,'
@@ -362,6 +390,16 @@ CASES = [
          stdout=message(numberString=b'"\\xc3\\xa9\\xe4\\xb8\\xad"', hasNumber=b"1")),
     Case("text_latin1", ["message", "--number", b"\xe9"],
          stdout=message(numberString=b'"\\xe9"', hasNumber=b"1"), locale=LATIN1),
+] + [
+    # The locale is read from LC_ALL, else LANG; one that is not installed
+    # counts as C, whatever its name says of its character set.
+    Case(name, ["message", "--number", E_ACUTE], stdout=message(
+        numberString=E_ACUTE_SHOWN if shown else b'"\\xc3\\xa9"', hasNumber=b"1"), **where)
+    for name, where, shown in [
+        ("locale_not_installed", dict(locale="xx_XX.UTF-8"), False),
+        ("locale_from_lang", dict(lang="C.UTF-8"), True),
+        ("locale_from_lang_not_installed", dict(lang="xx_XX.UTF-8"), False)]
+] + [
     # The records work in the C locale whatever the user's: in Latin-1 the
     # two bytes would be one letter in two cases.
     Case("compare_latin1_c_case", ["compare", "--scope", b"\xc9"] + NAMES +
@@ -377,6 +415,8 @@ CASES = [
          stderr=bad_usage(b'unknown option "--a\\x1b[31m\\x0a"', b"qxapp message")),
     Case("unexpected_argument", ["message", "s"], 2,
          stderr=bad_usage(b'unexpected argument "s"', b"qxapp message")),
+    Case("unexpected_lone_dash", ["message", "-"], 2,
+         stderr=bad_usage(b'unexpected argument "-"', b"qxapp message")),
     Case("missing_value", ["message", "--scope", "s", "--backup-set"], 2,
          stderr=bad_usage(b"missing value for --backup-set", b"qxapp message")),
     Case("number_without_text", ["number"], 2,
@@ -418,7 +458,8 @@ CASES = [
         ("_2147483648", "2147483648", b"2147483648"),
         ("_2147483649", "-2147483649", b"-2147483649"),
         ("_7x", "7x", b"7x"), ("_0x10", "0x10", b"0x10"), ("space_7", " 7", b" 7"),
-        ("empty", "", b""), ("newline_7", "\n7", b"\\x0a7")]
+        ("empty", "", b""), ("newline_7", "\n7", b"\\x0a7"),
+        ("past_long_long", "99999999999999999999", b"99999999999999999999")]
 ] + [
     # Refusals of the library: its event code and meaning, and the option
     # that caused it, exit 1.
@@ -448,6 +489,16 @@ CASES = [
          1, stderr=b"qxapp: refused without an event: --scope longer than 1023 characters"
                    b" (it has 1024), --instance longer than 1023 characters (it has 1025)\n"),
 ] + [
+    # Only the names over their limit are named: not one of exactly 1023
+    # characters, nor a client or short client name of any length.
+    Case("refused_%s_too_long_%s_1023" % (long, short),
+         ["message", "--" + long, N1024, "--" + short, "n" * 1023, "--client", "client01",
+          "--subclient", "u", "--backup-set", "b", "--short-client", "client"],
+         1, stderr=b"qxapp: refused without an event: --%s longer than 1023 characters"
+                   b" (it has 1024)\n" % long.encode())
+    for long, short in [("scope", "instance"), ("instance", "scope")]
+] + [
+] + [
     # Any one part of a named identity given alone stores a named identity,
     # which the library refuses for the first name missing.
     Case("alone_" + option.replace("-", "_"), ["message", "--" + option, value], 1, stderr=refusal)
@@ -464,6 +515,13 @@ CASES = [
     Case("refused_number_too_long", ["number", "1234567890123456789012345"],
          1, stderr=b"qxapp: refused: 0x1300008d number string longer than 24 characters"
                    b" (TEXT has 25 characters)\n"),
+] + [
+    # A buffer that the library could not obtain. The demo makes seven
+    # nothrow new[] calls: the client name at init, then the six texts of
+    # its message; an eighth would fail nothing.
+    Case("no_memory_%d" % call, DEMO, fail_new_array=call,
+         **(dict(stdout=DEMO_SHOWN) if call == 8 else dict(status=1, stderr=NO_MEMORY)))
+    for call in range(1, 9)
 ]
 
 
@@ -471,12 +529,22 @@ class Failure(Exception):
     pass
 
 
-def environment(locale, locales):
-    env = dict(os.environ, LC_ALL=locale)
-    if locale == LATIN1:
-        env["LOCPATH"] = locales
+def environment(case, options):
+    env = dict(os.environ, LC_ALL=case.locale)
+    if case.lang is not None:
+        del env["LC_ALL"]
+        env.pop("LC_CTYPE", None)
+        env["LANG"] = case.lang
+    if case.locale == LATIN1:
+        env["LOCPATH"] = options.locales
         env["LSAN_OPTIONS"] = ("suppressions=%s:print_suppressions=0"
                                % os.path.join(HERE, "lsan.supp"))
+    if case.fail_new_array is not None:
+        env["LD_PRELOAD"] = options.fail_new_array
+        env["QXAPP_FAIL_NEW_ARRAY"] = str(case.fail_new_array)
+        # AddressSanitizer wants its runtime first of all libraries; it is
+        # loaded after the preloaded one here, which only wraps new[].
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     return env
 
 
@@ -510,14 +578,14 @@ def check_json(expected, data):
                       % (canonical(got), canonical(expected)))
 
 
-def run_case(case, qxapp, version, locales):
-    run = subprocess.run([qxapp] + case.args, env=environment(case.locale, locales),
+def run_case(case, options):
+    run = subprocess.run([options.qxapp] + case.args, env=environment(case, options),
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     failures = []
     if run.returncode != case.status:
         failures.append("exit status %d, expected %d" % (run.returncode, case.status))
     if case.json is None:
-        want = case.stdout.replace(b"{version}", version.encode())
+        want = case.stdout.replace(b"{version}", options.version.encode())
         if run.stdout != want:
             failures.append("stdout differs, expected:\n%s" % want.decode(errors="backslashreplace"))
     else:
@@ -531,8 +599,9 @@ def run_case(case, qxapp, version, locales):
         failures.append("stderr differs, expected:\n%s"
                         % case.stderr.decode(errors="backslashreplace"))
     if failures:
-        raise Failure("qxapp %r (LC_ALL=%s)\n  %s\n--- stdout\n%s--- stderr\n%s" % (
-            case.args, case.locale, "\n  ".join(failures),
+        raise Failure("qxapp %r (%s)\n  %s\n--- stdout\n%s--- stderr\n%s" % (
+            case.args, "LANG=" + case.lang if case.lang else "LC_ALL=" + case.locale,
+            "\n  ".join(failures),
             run.stdout.decode(errors="backslashreplace"),
             run.stderr.decode(errors="backslashreplace")))
 
@@ -624,6 +693,7 @@ def main():
     parser.add_argument("--qxapp")
     parser.add_argument("--version")
     parser.add_argument("--locales")
+    parser.add_argument("--fail-new-array")
     parser.add_argument("names", nargs="*")
     options = parser.parse_args()
     cases = {case.name: case for case in CASES}
@@ -635,8 +705,8 @@ def main():
             if options.list or (name in cases and cases[name].locale == LATIN1):
                 print(name)
         return
-    if not (options.qxapp and options.version and options.locales):
-        parser.error("--qxapp, --version and --locales are needed to run cases")
+    if not (options.qxapp and options.version and options.locales and options.fail_new_array):
+        parser.error("--qxapp, --version, --locales and --fail-new-array are needed to run cases")
     unknown = [name for name in options.names if name not in cases and name not in functions]
     if unknown:
         parser.error("no case named %s" % ", ".join(unknown))
@@ -645,7 +715,7 @@ def main():
     for name in options.names or list(cases) + list(functions):
         try:
             if name in cases:
-                run_case(cases[name], options.qxapp, options.version, options.locales)
+                run_case(cases[name], options)
             else:
                 function, args = functions[name]
                 function([options.qxapp] + args)

@@ -71,6 +71,45 @@ TEST(ShownText, QuotedAndJson) {
   }
 }
 
+// The bounds of UTF-8: each range of lead bytes at its ends, the least value
+// of each length (one less is an overlong form), the surrogates, U+10FFFF,
+// and sequences cut short. What every code point shows as is held to Unicode
+// by shown_text_unicode_test.py; these rows name the edges.
+TEST(ShownText, DecodeUtf8AtItsBounds) {
+  struct Decoded {
+    char const* text;
+    char32_t value;
+    std::size_t length;  // 0: no valid sequence starts there
+  };
+  constexpr Decoded kDecoded[] = {
+      {"\x7f", 0x7f, 1},
+      {"\x80\x80", 0, 0},
+      {"\xc1\xbf", 0, 0},
+      {"\xc2\x80\x80", 0x80, 2},
+      {"\xdf\xbf", 0x7ff, 2},
+      {"\xe0\x9f\xbf", 0, 0},
+      {"\xe0\xa0\x80", 0x800, 3},
+      {"\xed\x9f\xbf", 0xd7ff, 3},
+      {"\xed\xa0\x80", 0, 0},
+      {"\xed\xbf\xbf", 0, 0},
+      {"\xee\x80\x80", 0xe000, 3},
+      {"\xef\xbf\xbf", 0xffff, 3},
+      {"\xf0\x8f\xbf\xbf", 0, 0},
+      {"\xf0\x90\x80\x80", 0x10000, 4},
+      {"\xf4\x8f\xbf\xbf", 0x10ffff, 4},
+      {"\xf4\x90\x80\x80", 0, 0},
+      {"\xf5\x80\x80\x80", 0, 0},
+      {"\xf0\x90\x80", 0, 0},
+      {"\xe0\xa0\x7f", 0, 0},
+  };
+  for (Decoded const& row : kDecoded) {
+    SCOPED_TRACE(qxapp::quoted(row.text, Charset(kCLocale)));
+    qxapp::CodePoint const point = qxapp::decodeUtf8(row.text);
+    EXPECT_EQ(point.value, row.value);
+    EXPECT_EQ(point.length, row.length);
+  }
+}
+
 // A locale that is not installed, or whose character set is not UTF-8,
 // counts as C: nothing over 127 shows as it is.
 TEST(ShownText, OnlyAUtf8CharsetShowsMoreThanAscii) {

@@ -1,0 +1,447 @@
+// SPDX-License-Identifier: Apache-2.0
+// Fuzzes initFromSessionMsg, the receiving end of the session message. The
+// input decodes into a receiving record, then into a message: either a
+// hostile one (any flags, null texts, texts of every length around the
+// limits, texts that end at an unreadable page without a NUL, unreadable
+// texts in a part the flags leave out, texts a getter of the receiving
+// record returned) or one that a second record filled (the round trip).
+// A model of the record says what the first failing test is, or what is
+// stored; the result, the events, the buffers taken and every field of the
+// record must be the model's. A round trip must also make the two records
+// name the same application both ways round, and the receiver send the same
+// message again. A client-name buffer may be made to fail.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "allocation_injector.h"
+#include "appclient/qxappclient.h"
+#include "event_recorder.h"
+#include "netmsg/nwapplication.h"
+
+namespace {
+
+[[noreturn]] void fault(char const* what) {
+  std::fprintf(stderr, "receive_fuzzer: %s\n", what);
+  std::abort();
+}
+
+void check(bool ok, char const* what) {
+  if (!ok) fault(what);
+}
+
+std::vector<EvReport> raised;
+
+constexpr std::size_t kMaxName = QXApplication::kNameCapacity - 1;
+constexpr std::size_t kMaxNumber = QXApplication::kNumberCapacity - 1;
+
+// Chars that end at an unreadable page, with no NUL among them: a text
+// taken from its end is unterminated, and a read past the page faults.
+class Guard {
+ public:
+  Guard() {
+    std::size_t const page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::size_t const readable = (kLongest / page + 1) * page;
+    void* const base =
+        mmap(nullptr, readable + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    check(base != MAP_FAILED, "mmap");
+    end_ = static_cast<char*>(base) + readable;
+    std::memset(base, 'g', readable);
+    check(mprotect(end_, page, PROT_NONE) == 0, "mprotect");
+  }
+  static constexpr std::size_t kLongest = 2 * QXApplication::kNameCapacity;
+  // length chars without a NUL; 0 gives a text of which nothing is readable.
+  char const* unterminated(std::size_t length) const { return end_ - length; }
+
+ private:
+  char* end_;
+};
+
+// What a record holds, hidden fields included: the scope name, and the
+// names and number string behind a clear flag.
+struct State {
+  std::string scope;
+  std::optional<std::string> client;
+  int appType = 0;
+  std::string instance, subclient, backupSet, number, shortClient, appTypeName;
+  std::array<int, 4> ids{};
+  bool hasNames = false, hasNumber = false;
+};
+
+// A text of the input, up to max chars, cut at its first NUL as the record
+// reads it.
+std::string takeString(FuzzedDataProvider& in, std::size_t max) {
+  std::string text = in.ConsumeRandomLengthString(max);
+  return text.substr(0, std::strlen(text.c_str()));
+}
+
+// A record built by the operations a caller uses, and its state.
+void build(FuzzedDataProvider& in, QXApplication& record, State& state) {
+  if (in.ConsumeBool()) {
+    std::size_t const max = in.ConsumeBool() ? kMaxName : 12;
+    std::string const scope = takeString(in, max), client = takeString(in, 3 * max),
+                      instance = takeString(in, max), subclient = takeString(in, max),
+                      backupSet = takeString(in, max);
+    int const type = in.ConsumeIntegral<int>();
+    check(record.init(scope.c_str(), client.c_str(), QXAppType{type}, instance.c_str(),
+                      subclient.c_str(), backupSet.c_str()) == 1,
+          "building: named init refused");
+    state.scope = scope;
+    state.client = client;
+    state.appType = type;
+    state.instance = instance;
+    state.subclient = subclient;
+    state.backupSet = backupSet;
+    state.hasNames = true;
+  }
+  if (in.ConsumeBool()) {
+    state.number = takeString(in, kMaxNumber);
+    record.setNumberString(state.number.c_str());
+    state.hasNumber = true;
+  }
+  if (in.ConsumeBool()) {
+    state.shortClient = takeString(in, 20);
+    record.setShortClient(state.shortClient.c_str());
+  }
+  if (in.ConsumeBool()) {
+    state.appTypeName = takeString(in, 20);
+    record.setAppTypeName(state.appTypeName.c_str());
+  }
+  if (in.ConsumeBool()) {
+    for (int& id : state.ids) id = in.ConsumeIntegral<int>();
+    record.setNumerics(state.ids[0], state.ids[1], state.ids[2], state.ids[3]);
+  }
+}
+
+// Every field of record against state: the getters, the scope name and the
+// flags through a session message, and the fields hidden behind a clear
+// flag through compare, which reads the other record's fields whatever its
+// flags say.
+void checkState(QXApplication& record, State const& s) {
+  char const* const client = record.getClient();
+  check(s.client ? client != nullptr && *s.client == client : client == nullptr, "client name");
+  check(s.instance == record.getInstance(), "instance name");
+  check(s.subclient == record.getSubclient(), "subclient name");
+  check(s.backupSet == record.getBackupSet(), "backup set name");
+  check(s.shortClient == record.getShortClient(), "short client name");
+  check(s.appTypeName == record.getAppTypeName(), "application type name");
+  check(s.appType == static_cast<int>(record.getAppType()), "application type");
+  check(s.ids == std::array<int, 4>{record.getClientID(), record.getInstanceID(),
+                                    record.getSubclientID(), record.getBkpSetID()},
+        "ids");
+  char const* const number = record.getAppNumberString();
+  check(s.hasNumber ? number != nullptr && s.number == number : number == nullptr, "number string");
+  NWApplication msg{};
+  check(record.constructSessionMsg(msg) == 1, "session message of the state");
+  check(msg.hasNames == (s.hasNames ? 1 : 0) && msg.hasNumber == (s.hasNumber ? 1 : 0), "flags");
+  check(!s.hasNames || s.scope == msg.scopeName, "scope name");
+  QXApplication::releaseSessionMsg(msg);
+  if (!s.hasNumber) {
+    QXApplication probe;
+    probe.setNumberString(s.number.c_str());
+    check(probe.compare(record) == 1, "number string behind a clear flag");
+  }
+  if (!s.hasNames && s.client) {
+    QXApplication probe;
+    probe.init(s.scope.c_str(), s.client->c_str(), QXAppType{s.appType}, s.instance.c_str(),
+               s.subclient.c_str(), s.backupSet.c_str());
+    check(probe.compare(record) == 1, "names behind a clear flag");
+  }
+}
+
+// The text fields of a message, in the order of the six-argument init.
+enum Slot { kScope, kClient, kInstance, kSubclient, kBackupSet, kNumber, kSlots };
+
+// A text of the message: where it points, and what the model reads there
+// when the receive starts. from names the field of the receiving record it
+// points into (kSlots: none); the scope has no getter, so nothing points
+// there.
+struct Text {
+  char const* at = nullptr;
+  std::optional<std::string> value;
+  int from = kSlots;
+};
+
+struct Message {
+  int hasNames = 0, hasNumber = 0, appType = 0;
+  std::array<Text, kSlots> texts;
+};
+
+std::string& field(State& s, int slot) {
+  switch (slot) {
+    case kInstance:
+      return s.instance;
+    case kSubclient:
+      return s.subclient;
+    case kBackupSet:
+      return s.backupSet;
+    default:
+      return s.number;
+  }
+}
+
+std::string const& field(State const& s, int slot) { return field(const_cast<State&>(s), slot); }
+
+// A text for slot of a hostile message, given the flag of its part.
+Text takeText(FuzzedDataProvider& in, std::deque<std::string>& texts, Guard const& guard,
+              QXApplication const& record, State const& s, int slot, bool partRead) {
+  std::size_t const limit = slot == kNumber ? kMaxNumber : kMaxName;
+  Text text;
+  switch (in.ConsumeIntegralInRange(0, 5)) {
+    case 0:  // null
+      return text;
+    case 1: {  // a text of any length around the limit, of the input's chars
+      std::size_t const length = in.ConsumeIntegralInRange<std::size_t>(0, 2 * limit + 2);
+      texts.push_back(takeString(in, length));
+      texts.back().resize(length, 'x');
+      text.value = texts.back();
+      text.at = texts.back().c_str();
+      return text;
+    }
+    case 2:
+    case 3: {  // what a getter of the receiving record returns
+      int const getter = in.ConsumeIntegralInRange(0, 6);
+      switch (getter) {
+        case 0:
+          text.at = record.getClient();
+          if (text.at != nullptr) text.value = *s.client;
+          text.from = kClient;
+          return text;
+        case 1:
+          text.at = record.getShortClient();
+          text.value = s.shortClient;
+          return text;
+        case 2:
+          text.at = record.getAppTypeName();
+          text.value = s.appTypeName;
+          return text;
+        case 3:
+          text.at = record.getAppNumberString();
+          if (text.at != nullptr) text.value = s.number;
+          text.from = kNumber;
+          return text;
+        default:
+          text.from = kInstance + (getter - 4);
+          text.at = text.from == kInstance    ? record.getInstance()
+                    : text.from == kSubclient ? record.getSubclient()
+                                              : record.getBackupSet();
+          text.value = field(s, text.from);
+          return text;
+      }
+    }
+    case 4:  // unterminated past the limit; the client name has none
+      if (slot == kClient) return text;
+      {
+        std::size_t const length =
+            in.ConsumeIntegralInRange<std::size_t>(limit + 1, Guard::kLongest);
+        text.at = guard.unterminated(length);
+        text.value = std::string(length, 'g');
+      }
+      return text;
+    default:  // nothing readable at all, where nothing may be read
+      if (partRead) return text;
+      text.at = guard.unterminated(0);
+      text.value = std::string();  // never read
+      return text;
+  }
+}
+
+// What the receive must do: its result, its events, its buffers, and the
+// state it leaves.
+struct Outcome {
+  int result = 0;
+  std::vector<qxtest::Raised> events;
+  std::vector<std::size_t> buffers;
+  State after;
+};
+
+Outcome model(Message const& m, State const& before, bool bufferFails) {
+  Outcome out;
+  out.after = before;
+  auto flag = [](int f) { return f == 0 || f == 1; };
+  if (!flag(m.hasNames) || !flag(m.hasNumber) || m.hasNames + m.hasNumber == 0) return out;
+  auto const& t = m.texts;
+  auto refused = [&out](std::vector<qxtest::Raised> events) {
+    out.events = std::move(events);
+    return out;
+  };
+  auto length = [&t](int slot) { return t[slot].value->size(); };
+  if (m.hasNames == 1) {
+    if (!t[kScope].value) return refused({kQXEventScopeNameNull});
+    if (!t[kClient].value) return refused({kQXEventClientNameNull});
+    if (!t[kSubclient].value) return refused({kQXEventSubclientNameNull});
+    if (!t[kInstance].value) return refused({kQXEventInstanceNameNull});
+    if (!t[kBackupSet].value) return refused({kQXEventBackupSetNameNull});
+    if (length(kSubclient) > kMaxName) return refused({{kQXEventSubclientNameTooLong, {1024}}});
+    if (length(kBackupSet) > kMaxName) return refused({{kQXEventBackupSetNameTooLong, {1024}}});
+    if (length(kScope) > kMaxName || length(kInstance) > kMaxName) return out;
+  }
+  if (m.hasNumber == 1) {
+    if (!t[kNumber].value) return out;
+    if (length(kNumber) > kMaxNumber) return refused({kQXEventNumberStringTooLong});
+  }
+  if (m.hasNames == 1) {
+    out.buffers = {length(kClient) + 1};
+    if (bufferFails) return refused({kQXEventNoMemory});
+  }
+  State& s = out.after;
+  if (m.hasNames == 1) {
+    s.client = t[kClient].value;
+    s.scope = *t[kScope].value;
+    s.appType = m.appType;
+    // Each of these reads its text as it stands when its store runs: a name
+    // stored before it in this call shows its new text.
+    for (int slot : {kInstance, kSubclient, kBackupSet}) {
+      int const from = t[slot].from;
+      bool const storedBefore = from >= kInstance && from < slot;
+      field(s, slot) = storedBefore ? field(s, from) : *t[slot].value;
+    }
+    s.shortClient.clear();
+  }
+  if (m.hasNumber == 1) s.number = *t[kNumber].value;  // as it was tested
+  s.hasNames = m.hasNames == 1;
+  s.hasNumber = m.hasNumber == 1;
+  out.result = 1;
+  return out;
+}
+
+NWApplication toMessage(Message const& m) {
+  auto at = [&m](int slot) { return const_cast<char*>(m.texts[slot].at); };
+  NWApplication msg{};
+  msg.scopeName = at(kScope);
+  msg.clientName = at(kClient);
+  msg.appType = m.appType;
+  msg.instanceName = at(kInstance);
+  msg.subclientName = at(kSubclient);
+  msg.backupSetName = at(kBackupSet);
+  msg.numberString = at(kNumber);
+  msg.hasNames = m.hasNames;
+  msg.hasNumber = m.hasNumber;
+  return msg;
+}
+
+// The model's message of a filled NWApplication: texts of the sender's own.
+Message fromFilled(NWApplication const& msg) {
+  Message m;
+  m.hasNames = msg.hasNames;
+  m.hasNumber = msg.hasNumber;
+  m.appType = msg.appType;
+  char const* const at[kSlots] = {msg.scopeName,     msg.clientName,    msg.instanceName,
+                                  msg.subclientName, msg.backupSetName, msg.numberString};
+  for (int slot = 0; slot < kSlots; ++slot) {
+    m.texts[slot].at = at[slot];
+    if (at[slot] != nullptr) m.texts[slot].value = at[slot];
+  }
+  return m;
+}
+
+bool sameText(char const* left, char const* right) {
+  if (left == nullptr || right == nullptr) return left == right;
+  return std::strcmp(left, right) == 0;
+}
+
+bool sameMessage(NWApplication const& a, NWApplication const& b) {
+  return sameText(a.scopeName, b.scopeName) && sameText(a.clientName, b.clientName) &&
+         a.appType == b.appType && sameText(a.subclientName, b.subclientName) &&
+         sameText(a.instanceName, b.instanceName) && sameText(a.backupSetName, b.backupSetName) &&
+         sameText(a.numberString, b.numberString) && a.hasNames == b.hasNames &&
+         a.hasNumber == b.hasNumber;
+}
+
+int takeFlag(FuzzedDataProvider& in) {
+  switch (in.ConsumeIntegralInRange(0, 7)) {
+    case 0:
+    case 1:
+    case 2:
+      return 1;
+    case 3:
+    case 4:
+      return 0;
+    case 5:
+      return 2;
+    case 6:
+      return -1;
+    default:
+      return in.ConsumeIntegral<int>();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  static Guard const guard;
+  EvEvent::setHandler(&qxtest::recordEvent, &raised);
+  FuzzedDataProvider in(data, size);
+
+  QXApplication record;
+  State before;
+  build(in, record, before);
+  bool const roundTrip = in.ConsumeBool();
+
+  QXApplication sender;
+  State senderState;
+  NWApplication filled{};
+  std::deque<std::string> texts;
+  Message m;
+  if (roundTrip) {
+    build(in, sender, senderState);
+    check(sender.constructSessionMsg(filled) == 1, "sender's session message");
+    m = fromFilled(filled);
+  } else {
+    m.hasNames = takeFlag(in);
+    m.hasNumber = takeFlag(in);
+    m.appType = in.ConsumeIntegral<int>();
+    for (int slot = 0; slot < kSlots; ++slot) {
+      bool const partRead = (slot == kNumber ? m.hasNumber : m.hasNames) == 1;
+      m.texts[slot] = takeText(in, texts, guard, record, before, slot, partRead);
+    }
+  }
+  bool const bufferFails = in.ConsumeBool();
+  Outcome const want = model(m, before, bufferFails);
+
+  raised.clear();
+  int result = -1;
+  std::vector<std::size_t> buffers;
+  {
+    qxtest::FailNothrowNew injector(bufferFails ? 1 : 0);
+    result = record.initFromSessionMsg(toMessage(m));
+    buffers = injector.sizes();
+  }
+  check(result == want.result, "result");
+  std::string const mismatch = qxtest::eventMismatch(raised, &record, want.events);
+  if (!mismatch.empty()) fault(mismatch.c_str());
+  check(buffers == want.buffers, "buffers taken");
+  checkState(record, want.after);
+
+  if (roundTrip) {
+    bool const shortSent = senderState.hasNames && !senderState.shortClient.empty();
+    if (result == 1 && shortSent) {
+      check(senderState.shortClient == record.getClient(), "short client name received");
+    } else if (result == 1) {
+      check(record.compare(sender) == 1, "receiver against sender");
+      check(sender.compare(record) == 1, "sender against receiver");
+    }
+    if (result == 1) {
+      NWApplication again{};
+      check(record.constructSessionMsg(again) == 1, "receiver's session message");
+      check(sameMessage(again, filled), "the receiver sends another message");
+      QXApplication::releaseSessionMsg(again);
+    }
+    QXApplication::releaseSessionMsg(filled);
+  }
+  raised.clear();
+  return 0;
+}
