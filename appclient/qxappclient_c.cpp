@@ -206,6 +206,13 @@ int qx_app_release_session_msg(NWApplication* msg) {
                 msg);
 }
 
+int qx_app_init_from_session_msg(qx_app_t* app, NWApplication const* msg) {
+  return status(raising(done([](QXApplication& record, NWApplication const& message) {
+                  return record.initFromSessionMsg(message);
+                })),
+                app, msg);
+}
+
 int qx_app_compare(qx_app_t const* app, qx_app_t const* other, int* same) {
   return status(ran([](QXApplication const& record, QXApplication const& with, int& answer) {
                   answer = record.compare(with);

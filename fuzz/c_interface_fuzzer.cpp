@@ -4,7 +4,8 @@
 // empty, and each call may be given a null handle, message or out-parameter
 // in any position, texts of every length around the limits or pointers a
 // getter returned, and a failure: the n-th nothrow new[] returning null, the
-// n-th plain new throwing std::bad_alloc, or an event handler that throws.
+// n-th plain new throwing std::bad_alloc, or an event handler that throws;
+// a received session message may hold any of those texts and any flags.
 // The same call is made in C++ on a twin record with the same failure, and
 // the C call must give what the C++ call gives: the status its result or
 // exception stands for (QX_NULL_HANDLE, with nothing called, where the C++
@@ -327,6 +328,7 @@ enum Operation {
   kInitNumber,
   kSetNumberString,
   kSessionMsg,
+  kInitFromSessionMsg,
   kCompare,
   kSetShortClient,
   kSetAppTypeName,
@@ -481,6 +483,34 @@ void Run::step(FuzzedDataProvider& in, int step) {
       QXApplication::releaseSessionMsg(cppMsg);
       checkMessages(cMsg, cppMsg, step);
       if (qx_app_release_session_msg(nullptr) != QX_NULL_HANDLE) fault("a null message", step);
+      break;
+    }
+    case kInitFromSessionMsg: {
+      // A received message: texts of any kind, flags from -1 to 2, and a
+      // null message.
+      Text texts[6];
+      for (Text& text : texts) text = takeText(in);
+      int const type = in.ConsumeIntegral<int>();
+      int const hasNames = in.ConsumeIntegralInRange(-1, 2);
+      int const hasNumber = in.ConsumeIntegralInRange(-1, 2);
+      bool const nullMessage = in.ConsumeBool();
+      // The member only reads the texts it is given.
+      auto received = [&](bool cSide) {
+        char* fields[6];
+        for (int i = 0; i < 6; ++i) {
+          fields[i] = const_cast<char*>(cSide ? texts[i].c(*this) : texts[i].cpp(*this));
+        }
+        return NWApplication{fields[0], fields[1], type,     fields[2], fields[3],
+                             fields[4], fields[5], hasNames, hasNumber};
+      };
+      cStatus = c([&] {
+        NWApplication const msg = received(true);
+        return qx_app_init_from_session_msg(app, nullMessage ? nullptr : &msg);
+      });
+      cppStatus = cpp(record != nullptr && !nullMessage, [&] {
+        NWApplication const msg = received(false);
+        return doneOrRefused(record->initFromSessionMsg(msg));
+      });
       break;
     }
     case kCompare: {

@@ -36,6 +36,23 @@ QXApplication const& recordOf(qx_app_t const* app) {
 // Passes every event on to the handler it replaced.
 int passOn(void const*, int, int const*, int, void*) { return 1; }
 
+// A message as received, with names and a number.
+char kReceivedScope[] = "scope2";
+char kReceivedClient[] = "client02";
+char kReceivedInstance[] = "instance2";
+char kReceivedSubclient[] = "subclient2";
+char kReceivedBackupSet[] = "backupset2";
+char kReceivedNumber[] = "7:8";
+NWApplication const kReceived{kReceivedScope,
+                              kReceivedClient,
+                              3,
+                              kReceivedSubclient,
+                              kReceivedInstance,
+                              kReceivedBackupSet,
+                              kReceivedNumber,
+                              1,
+                              1};
+
 // The objects a row's call works on: a record with names, a number and ids,
 // a second one, a message and out-parameters, and a C handler installed
 // over whatever handler the test set, which ev_handler_remove's row removes.
@@ -121,6 +138,10 @@ Entry const kEntries[] = {
     {"qx_app_construct_session_msg", kQx, 2, Throws::kAnything,
      [](Objects& o) {
        return qx_app_construct_session_msg(o.handle(1, o.app), o.handle(2, &o.msg));
+     }},
+    {"qx_app_init_from_session_msg", kQx, 2, Throws::kAnything,
+     [](Objects& o) {
+       return qx_app_init_from_session_msg(o.handle(1, o.app), o.handle(2, &kReceived));
      }},
     {"qx_app_release_session_msg", kQx, 1, Throws::kNothing,
      [](Objects& o) { return qx_app_release_session_msg(o.handle(1, &o.msg)); }},
