@@ -20,7 +20,10 @@ build=build/mcdc
 # object is read with the profiles of its own build ID only, since one
 # profile merged over every program would mix functions of one name (each
 # test program's main, say) from different programs.
-objects=(libqxappclient.so libQxLib.so tools/qxapp)
+# The text unit of qxapp is linked into its two test programs as well, which
+# reach what qxapp's command line cannot.
+objects=(libqxappclient.so libQxLib.so tools/qxapp tools/tests/shown_text_test
+  tools/tests/shown_text_probe)
 
 step "build (clang 19, -fcoverage-mcdc) and run every test"
 cmake --preset mcdc
@@ -55,7 +58,7 @@ for object in "${objects[@]}"; do
 done
 
 step "MC/DC and branches of appclient/, events/, tools/*.cpp, per instantiation"
-mapfile -t sources < <(git ls-files 'appclient/*.cpp' 'events/*.cpp' 'tools/*.cpp')
+mapfile -t sources < <(git ls-files ':(glob)appclient/*.cpp' ':(glob)events/*.cpp' ':(glob)tools/*.cpp')
 python3 - "$PWD" "${#sources[@]}" "${sources[@]}" "${exports[@]}" <<'PY'
 import json
 import os
@@ -76,7 +79,7 @@ ALLOWED = {
 def gated(path):
     rel = os.path.relpath(path, root)
     return (rel.startswith("appclient/") or rel.startswith("events/")
-            or (rel.startswith("tools/") and rel.endswith(".cpp")))
+            or (rel.startswith("tools/") and rel.endswith(".cpp") and rel.count("/") == 1))
 
 # One record per function (instantiation), summed over the objects that
 # carry it: an inline function of a header may sit in more than one.
