@@ -18,16 +18,15 @@
 static_assert(std::is_same_v<std::underlying_type_t<QXAppType>, std::int32_t>,
               "qx_app_t passes the application type as an int32_t");
 // The C names of the event codes stand for the same values.
-constexpr bool sameCode(int inC, int inCpp) { return inC == inCpp; }
-static_assert(sameCode(QX_EVENT_NO_MEMORY, kQXEventNoMemory));
-static_assert(sameCode(QX_EVENT_CLIENT_NAME_NULL, kQXEventClientNameNull));
-static_assert(sameCode(QX_EVENT_NUMBER_STRING_TOO_LONG, kQXEventNumberStringTooLong));
-static_assert(sameCode(QX_EVENT_SCOPE_NAME_NULL, kQXEventScopeNameNull));
-static_assert(sameCode(QX_EVENT_SUBCLIENT_NAME_NULL, kQXEventSubclientNameNull));
-static_assert(sameCode(QX_EVENT_BACKUP_SET_NAME_NULL, kQXEventBackupSetNameNull));
-static_assert(sameCode(QX_EVENT_INSTANCE_NAME_NULL, kQXEventInstanceNameNull));
-static_assert(sameCode(QX_EVENT_SUBCLIENT_NAME_TOO_LONG, kQXEventSubclientNameTooLong));
-static_assert(sameCode(QX_EVENT_BACKUP_SET_NAME_TOO_LONG, kQXEventBackupSetNameTooLong));
+static_assert(int{QX_EVENT_NO_MEMORY} == kQXEventNoMemory);
+static_assert(int{QX_EVENT_CLIENT_NAME_NULL} == kQXEventClientNameNull);
+static_assert(int{QX_EVENT_NUMBER_STRING_TOO_LONG} == kQXEventNumberStringTooLong);
+static_assert(int{QX_EVENT_SCOPE_NAME_NULL} == kQXEventScopeNameNull);
+static_assert(int{QX_EVENT_SUBCLIENT_NAME_NULL} == kQXEventSubclientNameNull);
+static_assert(int{QX_EVENT_BACKUP_SET_NAME_NULL} == kQXEventBackupSetNameNull);
+static_assert(int{QX_EVENT_INSTANCE_NAME_NULL} == kQXEventInstanceNameNull);
+static_assert(int{QX_EVENT_SUBCLIENT_NAME_TOO_LONG} == kQXEventSubclientNameTooLong);
+static_assert(int{QX_EVENT_BACKUP_SET_NAME_TOO_LONG} == kQXEventBackupSetNameTooLong);
 
 namespace {
 
@@ -53,36 +52,57 @@ Object& objectOf(Object* object) {
   return *object;
 }
 
-// Calls call with the objects behind the handles: QX_NULL_HANDLE when one is
-// null, QX_NO_MEMORY or QX_EXCEPTION when the call throws, else its status.
+// Calls call with the objects behind the handles and returns its status;
+// QX_NULL_HANDLE when one is null. A member that may throw is called through
+// allocating or raising below; for any other an exception would be a fault
+// of the member, and noexcept ends the process rather than let it into C.
 template <typename Call, typename... Handles>
 int status(Call call, Handles... handles) noexcept {
   if ((... || !handles)) return QX_NULL_HANDLE;
-  try {
-    return call(objectOf(handles)...);
-  } catch (std::bad_alloc const&) {
-    return QX_NO_MEMORY;
-  } catch (...) {
-    return QX_EXCEPTION;
-  }
+  return call(objectOf(handles)...);
 }
 
-// status() for a member that returns nothing: QX_OK once it has returned.
-template <typename Call, typename... Handles>
-int ran(Call call, Handles... handles) noexcept {
-  return status(
-      [&call](auto&... objects) {
-        call(objects...);
-        return QX_OK;
-      },
-      handles...);
+// call for a member that can throw nothing but std::bad_alloc, from new or
+// a string member: QX_NO_MEMORY when it throws.
+template <typename Call>
+auto allocating(Call call) {
+  return [call](auto&... objects) {
+    try {
+      return call(objects...);
+    } catch (...) {
+      return int{QX_NO_MEMORY};
+    }
+  };
 }
 
-// status() for a member that returns 1 (done) or 0 (refused).
-template <typename Call, typename... Handles>
-int done(Call call, Handles... handles) noexcept {
-  return status([&call](auto&... objects) { return call(objects...) != 0 ? QX_OK : QX_REFUSED; },
-                handles...);
+// call for a member that raises events, whose handler may throw anything:
+// QX_NO_MEMORY for std::bad_alloc, QX_EXCEPTION for anything else.
+template <typename Call>
+auto raising(Call call) {
+  return [call](auto&... objects) {
+    try {
+      return call(objects...);
+    } catch (std::bad_alloc const&) {
+      return int{QX_NO_MEMORY};
+    } catch (...) {
+      return int{QX_EXCEPTION};
+    }
+  };
+}
+
+// call for a member that returns nothing: QX_OK once it has returned.
+template <typename Call>
+auto ran(Call call) {
+  return [call](auto&... objects) {
+    call(objects...);
+    return int{QX_OK};
+  };
+}
+
+// call for a member that returns 1 (done) or 0 (refused).
+template <typename Call>
+auto done(Call call) {
+  return [call](auto&... objects) { return call(objects...) != 0 ? int{QX_OK} : int{QX_REFUSED}; };
 }
 
 // What getter returns; the value-initialised result for a null handle.
@@ -113,57 +133,57 @@ char const* qx_status_text(int status) {
 
 char const* qx_event_text(int code) { return QXApplication::eventMeaning(code); }
 
-// A new record is in *made only once it is whole.
+// A new record is in *made only once it is whole. Making one throws only
+// what new throws: QXApplication() throws nothing.
 int qx_app_create(qx_app_t** app) {
-  return ran(
-      [](qx_app_t*& made) {
-        made = nullptr;
-        made = handleOf(std::make_unique<QXApplication>().release());
-      },
-      app);
+  return status(allocating(ran([](qx_app_t*& made) {
+                  made = nullptr;
+                  made = handleOf(std::make_unique<QXApplication>().release());
+                })),
+                app);
 }
 
 int qx_app_copy(qx_app_t const* source, qx_app_t** copy) {
-  return ran(
-      [](QXApplication const& from, qx_app_t*& made) {
-        made = nullptr;
-        made = handleOf(std::make_unique<QXApplication>(from).release());
-      },
-      source, copy);
+  return status(raising(ran([](QXApplication const& from, qx_app_t*& made) {
+                  made = nullptr;
+                  made = handleOf(std::make_unique<QXApplication>(from).release());
+                })),
+                source, copy);
 }
 
 int qx_app_assign(qx_app_t* target, qx_app_t const* source) {
-  return ran([](QXApplication& record, QXApplication const& from) { record = from; }, target,
-             source);
+  return status(
+      raising(ran([](QXApplication& record, QXApplication const& from) { record = from; })), target,
+      source);
 }
 
 void qx_app_destroy(qx_app_t* app) { delete recordOf(app); }
 
 int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
                       char const* subclient, char const* backup_set) {
-  return done(
-      [&](QXApplication& record) {
-        return record.init(scope, client, QXAppType{app_type}, subclient, backup_set);
-      },
-      app);
+  return status(raising(done([&](QXApplication& record) {
+                  return record.init(scope, client, QXAppType{app_type}, subclient, backup_set);
+                })),
+                app);
 }
 
 int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
                                     int32_t app_type, char const* instance, char const* subclient,
                                     char const* backup_set) {
-  return done(
-      [&](QXApplication& record) {
-        return record.init(scope, client, QXAppType{app_type}, instance, subclient, backup_set);
-      },
-      app);
+  return status(raising(done([&](QXApplication& record) {
+                  return record.init(scope, client, QXAppType{app_type}, instance, subclient,
+                                     backup_set);
+                })),
+                app);
 }
 
 int qx_app_init_number(qx_app_t* app, char const* number_string) {
-  return done([=](QXApplication& record) { return record.init(number_string); }, app);
+  return status(raising(done([=](QXApplication& record) { return record.init(number_string); })),
+                app);
 }
 
 int qx_app_set_number_string(qx_app_t* app, char const* number_string) {
-  return ran([=](QXApplication& record) { record.setNumberString(number_string); }, app);
+  return status(ran([=](QXApplication& record) { record.setNumberString(number_string); }), app);
 }
 
 char const* qx_app_get_app_number_string(qx_app_t const* app) {
@@ -175,19 +195,29 @@ int qx_app_get_vorlen_id(qx_app_t const* app) { return read<&QXApplication::getV
 int qx_app_get_app_number(qx_app_t const* app) { return read<&QXApplication::getAppNumber>(app); }
 
 int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
-  return done([](QXApplication& record,
-                 NWApplication& message) { return record.constructSessionMsg(message); },
-              app, msg);
+  return status(raising(done([](QXApplication& record, NWApplication& message) {
+                  return record.constructSessionMsg(message);
+                })),
+                app, msg);
 }
 
 int qx_app_release_session_msg(NWApplication* msg) {
-  return ran([](NWApplication& message) { QXApplication::releaseSessionMsg(message); }, msg);
+  return status(ran([](NWApplication& message) { QXApplication::releaseSessionMsg(message); }),
+                msg);
+}
+
+int qx_app_init_from_session_msg(qx_app_t* app, NWApplication const* msg) {
+  return status(raising(done([](QXApplication& record, NWApplication const& message) {
+                  return record.initFromSessionMsg(message);
+                })),
+                app, msg);
 }
 
 int qx_app_compare(qx_app_t const* app, qx_app_t const* other, int* same) {
-  return ran([](QXApplication const& record, QXApplication const& with,
-                int& answer) { answer = record.compare(with); },
-             app, other, same);
+  return status(ran([](QXApplication const& record, QXApplication const& with, int& answer) {
+                  answer = record.compare(with);
+                }),
+                app, other, same);
 }
 
 char const* qx_app_get_client(qx_app_t const* app) { return read<&QXApplication::getClient>(app); }
@@ -217,44 +247,44 @@ int32_t qx_app_get_app_type(qx_app_t const* app) {
 }
 
 int qx_app_set_short_client(qx_app_t* app, char const* short_client) {
-  return ran([=](QXApplication& record) { record.setShortClient(short_client); }, app);
+  return status(
+      allocating(ran([=](QXApplication& record) { record.setShortClient(short_client); })), app);
 }
 
 int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name) {
-  return ran([=](QXApplication& record) { record.setAppTypeName(app_type_name); }, app);
+  return status(
+      allocating(ran([=](QXApplication& record) { record.setAppTypeName(app_type_name); })), app);
 }
 
 int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id) {
-  return ran(
-      [=](QXApplication& record) { record.setNumerics(client_id, subclient_id, backup_set_id); },
-      app);
+  return status(ran([=](QXApplication& record) {
+                  record.setNumerics(client_id, subclient_id, backup_set_id);
+                }),
+                app);
 }
 
 int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance_id,
                                       int subclient_id, int backup_set_id) {
-  return ran(
-      [=](QXApplication& record) {
-        record.setNumerics(client_id, instance_id, subclient_id, backup_set_id);
-      },
-      app);
+  return status(ran([=](QXApplication& record) {
+                  record.setNumerics(client_id, instance_id, subclient_id, backup_set_id);
+                }),
+                app);
 }
 
 int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id,
                         int* backup_set_id) {
-  return ran(
-      [=](QXApplication const& record) {
-        record.getNumerics(client_id, subclient_id, backup_set_id);
-      },
-      app);
+  return status(ran([=](QXApplication const& record) {
+                  record.getNumerics(client_id, subclient_id, backup_set_id);
+                }),
+                app);
 }
 
 int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id, int* instance_id,
                                       int* subclient_id, int* backup_set_id) {
-  return ran(
-      [=](QXApplication const& record) {
-        record.getNumerics(client_id, instance_id, subclient_id, backup_set_id);
-      },
-      app);
+  return status(ran([=](QXApplication const& record) {
+                  record.getNumerics(client_id, instance_id, subclient_id, backup_set_id);
+                }),
+                app);
 }
 
 int qx_app_get_client_id(qx_app_t const* app) { return read<&QXApplication::getClientID>(app); }

@@ -137,6 +137,9 @@ QX_WARN_UNUSED_RESULT int qx_app_construct_session_msg(qx_app_t* app, NWApplicat
 /* releaseSessionMsg: releases every text field of msg and leaves it as
  * freshly prepared. */
 QX_WARN_UNUSED_RESULT int qx_app_release_session_msg(NWApplication* msg);
+/* initFromSessionMsg: the record names the application as a received msg
+ * does; msg is only read, and its buffers stay the caller's. */
+QX_WARN_UNUSED_RESULT int qx_app_init_from_session_msg(qx_app_t* app, NWApplication const* msg);
 
 /* compare: *same is 1 when other names the same application, else 0. */
 QX_WARN_UNUSED_RESULT int qx_app_compare(qx_app_t const* app, qx_app_t const* other, int* same);

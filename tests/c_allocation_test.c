@@ -17,6 +17,22 @@
  * storing it allocates. */
 static char const long_text[] = "a-text-that-does-not-fit-in-place";
 
+/* A message as received, with names only. */
+static char received_scope[] = "scope";
+static char received_client[] = "client02";
+static char received_instance[] = "instance";
+static char received_subclient[] = "sub";
+static char received_backup_set[] = "set";
+static NWApplication const received = {received_scope,
+                                       received_client,
+                                       7,
+                                       received_subclient,
+                                       received_instance,
+                                       received_backup_set,
+                                       NULL,
+                                       1,
+                                       0};
+
 static qx_app_t* named_record(void) {
   qx_app_t* app = NULL;
   CHECK_INT(qx_app_create(&app), QX_OK);
@@ -69,6 +85,14 @@ static void buffer_not_obtained(void) {
   CHECK(msg.clientName == NULL && msg.hasNames == 0);
   CHECK_INT(qx_app_release_session_msg(&msg), QX_OK);
   CHECK(msg.scopeName == NULL);
+
+  /* A record made from a received message stays as it was. */
+  c_check_row = "received message";
+  inject_null_buffer_at(1);
+  CHECK_INT(qx_app_init_from_session_msg(app, &received), QX_REFUSED);
+  CHECK_INT(inject_null_buffer_at(0), 1);
+  CHECK_TEXT(qx_app_get_client(app), "client01");
+  CHECK_TEXT(qx_app_get_instance(app), "");
 
   qx_app_destroy(app);
   qx_app_destroy(copy);
@@ -200,6 +224,8 @@ static void handler_throws(void) {
     CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), rows[i].expected);
     inject_null_buffer_at(1);
     CHECK_INT(qx_app_construct_session_msg(app, &msg), rows[i].expected);
+    inject_null_buffer_at(1);
+    CHECK_INT(qx_app_init_from_session_msg(app, &received), rows[i].expected);
     inject_null_buffer_at(1);
     CHECK_INT(qx_app_copy(app, &copy), rows[i].expected);
     CHECK(copy == NULL);

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 """The C interface as a foreign caller uses it: loads libqxappclient with
 ctypes, names an application, sees a refusal through a C handler of the
-stand-in's event bridge (libQxLib, loaded with it), fills a session message
-and releases it.
+stand-in's event bridge (libQxLib, loaded with it), fills a session message,
+makes a record from it and releases it.
 
 usage: c_interface_ctypes.py LIBRARY   (the path of libqxappclient.so.1)
 """
@@ -67,6 +67,7 @@ def main(path):
     vorlen_id = bind(lib, "qx_app_get_vorlen_id", ctypes.c_int, app_p)
     construct = bind(lib, "qx_app_construct_session_msg", ctypes.c_int, app_p, msg_p)
     release = bind(lib, "qx_app_release_session_msg", ctypes.c_int, msg_p)
+    init_from_msg = bind(lib, "qx_app_init_from_session_msg", ctypes.c_int, app_p, msg_p)
     install = bind(lib, "ev_handler_install", ctypes.c_int, EventHandler, ctypes.c_void_p,
                    ctypes.POINTER(ctypes.c_void_p))
     remove = bind(lib, "ev_handler_remove", ctypes.c_int, ctypes.c_void_p)
@@ -108,6 +109,14 @@ def main(path):
                         "subclientName": b"sub", "instanceName": b"instance",
                         "backupSetName": b"set", "numberString": b"12:345", "hasNames": 1,
                         "hasNumber": 1}, sent
+        # The other end of the session makes the same record from it.
+        received = app_p()
+        expect("qx_app_create", create(ctypes.byref(received)))
+        try:
+            expect("qx_app_init_from_session_msg", init_from_msg(received, ctypes.byref(msg)))
+            assert vorlen_id(received) == 12
+        finally:
+            destroy(received)
         expect("qx_app_release_session_msg", release(ctypes.byref(msg)))
         left = {name: getattr(msg, name) for name, _ in NWApplication._fields_}
         assert left == {name: None for name in left} | {"appType": 0, "hasNames": 0,
@@ -115,7 +124,7 @@ def main(path):
     finally:
         destroy(app)
         expect_ev("ev_handler_remove", remove(installation))
-    print("ctypes: record named, refusal seen, message filled and released")
+    print("ctypes: record named, refusal seen, message filled, received and released")
 
 
 if __name__ == "__main__":

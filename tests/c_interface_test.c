@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* The C interface walked as a C component uses it: a named identity, the
- * ids, a number string, the session message, compare, copy and assignment,
+ * ids, a number string, the session message sent and received, compare, copy
+ * and assignment,
  * a refusal, C event handlers through the stand-in's bridge, and the null
  * handles the C layer answers for itself. Built as C99 and as C11; it exits
  * 0 when every check holds. */
@@ -79,6 +80,33 @@ static void session_message(qx_app_t* app) {
   CHECK_INT(qx_app_release_session_msg(&msg), QX_OK);
   CHECK(msg.scopeName == NULL && msg.clientName == NULL && msg.numberString == NULL);
   CHECK(msg.appType == 0 && msg.hasNames == 0 && msg.hasNumber == 0);
+}
+
+/* A record made from a received message names the application as the
+ * message does; a message that says it carries neither part is refused. */
+static void received_message(qx_app_t* app) {
+  NWApplication msg;
+  qx_app_t* received = NULL;
+  int answer = -1;
+  c_check_row = "received message";
+  memset(&msg, 0, sizeof msg);
+  CHECK_INT(qx_app_construct_session_msg(app, &msg), QX_OK);
+  CHECK_INT(qx_app_create(&received), QX_OK);
+  CHECK_INT(qx_app_init_from_session_msg(received, &msg), QX_OK);
+  CHECK_TEXT(qx_app_get_client(received), "client01");
+  CHECK_TEXT(qx_app_get_instance(received), "instance");
+  CHECK_TEXT(qx_app_get_app_number_string(received), "12:345");
+  CHECK_INT(qx_app_get_app_type(received), -7);
+  CHECK_INT(qx_app_compare(received, app, &answer), QX_OK);
+  CHECK_INT(answer, 1);
+  msg.hasNames = 0;
+  msg.hasNumber = 0;
+  CHECK_INT(qx_app_init_from_session_msg(received, &msg), QX_REFUSED);
+  CHECK_TEXT(qx_app_get_client(received), "client01");
+  msg.hasNames = 1;
+  msg.hasNumber = 1;
+  CHECK_INT(qx_app_release_session_msg(&msg), QX_OK);
+  qx_app_destroy(received);
 }
 
 /* compare's answer, which comes through its out-parameter; -1 when the
@@ -232,6 +260,8 @@ static void null_handles(qx_app_t* app) {
   CHECK_INT(qx_app_construct_session_msg(NULL, &msg), QX_NULL_HANDLE);
   CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_app_release_session_msg(NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_init_from_session_msg(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_init_from_session_msg(NULL, &msg), QX_NULL_HANDLE);
   CHECK(msg.scopeName == NULL && msg.hasNames == 0);
   CHECK_TEXT(qx_app_get_client(NULL), NULL);
   CHECK_INT(qx_app_get_vorlen_id(NULL), 0);
@@ -253,6 +283,7 @@ int main(void) {
   named_identity_and_ids(app);
   number_string(app);
   session_message(app);
+  received_message(app);
   compare_copy_assign(app);
   refusals(app);
   events(app);

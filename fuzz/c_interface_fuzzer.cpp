@@ -1,0 +1,599 @@
+// SPDX-License-Identifier: Apache-2.0
+// Fuzzes the C interface against the record itself. The input decodes into
+// a sequence of qx_app_* calls on three handles, each slot of which may be
+// empty, and each call may be given a null handle, message or out-parameter
+// in any position, texts of every length around the limits or pointers a
+// getter returned, and a failure: the n-th nothrow new[] returning null, the
+// n-th plain new throwing std::bad_alloc, or an event handler that throws;
+// a received session message may hold any of those texts and any flags.
+// The same call is made in C++ on a twin record with the same failure, and
+// the C call must give what the C++ call gives: the status its result or
+// exception stands for (QX_NULL_HANDLE, with nothing called, where the C++
+// call has no object), the same out-values and message, the same events
+// raised on the corresponding records, and after every call the same
+// fields of every record through the getters.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "allocation_injector.h"
+#include "appclient/qxappclient.h"
+#include "appclient/qxappclient_c.h"
+#include "events/evevent.h"
+#include "netmsg/nwapplication.h"
+
+namespace {
+
+[[noreturn]] void fault(char const* what, int step) {
+  std::fprintf(stderr, "c_interface_fuzzer: %s (step %d)\n", what, step);
+  std::abort();
+}
+
+// ---- Events: kept in fixed storage, so that recording allocates nothing
+// and the two sides of a call count the same allocations.
+
+enum class Throw { kNothing, kBadAlloc, kRuntimeError };
+
+struct Event {
+  void const* source;
+  int code;
+  long long detail;
+  int flags;
+  int count;  // arguments attached
+  int arguments[4];
+};
+
+struct Events {
+  Event seen[8];
+  int count = 0;
+  Throw thrown = Throw::kNothing;
+};
+
+Events events;  // those of the C calls
+
+void handler(EvReport const& report, void* context) {
+  auto& into = *static_cast<Events*>(context);
+  if (into.count < 8) {
+    Event& event = into.seen[into.count];
+    event = Event{report.source,
+                  report.code,
+                  report.detail,
+                  report.flags,
+                  static_cast<int>(report.arguments.size()),
+                  {}};
+    for (int i = 0; i < event.count && i < 4; ++i) {
+      event.arguments[i] = EvEvent::intArgument(report.arguments[static_cast<std::size_t>(i)]);
+    }
+  }
+  ++into.count;
+  if (into.thrown == Throw::kBadAlloc) throw std::bad_alloc();
+  if (into.thrown == Throw::kRuntimeError) throw std::runtime_error("handler failed");
+}
+
+// ---- The failure a call is made under, the same for both sides.
+
+struct Trouble {
+  enum Kind { kNone, kNullBuffer, kThrowingNew } kind = kNone;
+  int at = 0;
+  Throw thrown = Throw::kNothing;
+};
+
+Trouble takeTrouble(FuzzedDataProvider& in) {
+  Trouble trouble;
+  switch (in.ConsumeIntegralInRange(0, 15)) {
+    case 10:
+    case 11:
+      trouble.kind = Trouble::kNullBuffer;
+      break;
+    case 12:
+    case 13:
+      trouble.kind = Trouble::kThrowingNew;
+      break;
+    case 14:
+      trouble.thrown = Throw::kBadAlloc;
+      break;
+    case 15:
+      trouble.thrown = Throw::kRuntimeError;
+      break;
+    default:
+      break;
+  }
+  if (trouble.kind != Trouble::kNone) trouble.at = in.ConsumeIntegralInRange(1, 6);
+  return trouble;
+}
+
+// Runs call under trouble, its events recorded into recorded.
+template <typename Call>
+int under(Trouble const& trouble, Events& recorded, Call call) {
+  recorded.count = 0;
+  recorded.thrown = trouble.thrown;
+  EvEvent::setHandler(handler, &recorded);
+  std::optional<qxtest::FailNothrowNew> nullBuffer;
+  std::optional<qxtest::ThrowingNew> throwing;
+  if (trouble.kind == Trouble::kNullBuffer) nullBuffer.emplace(trouble.at);
+  if (trouble.kind == Trouble::kThrowingNew) throwing.emplace(trouble.at);
+  int const status = call();
+  recorded.thrown = Throw::kNothing;
+  return status;
+}
+
+// The status a C++ call stands for: QX_OK or QX_REFUSED by its result, the
+// exception it throws as QX_NO_MEMORY or QX_EXCEPTION.
+template <typename Call>
+int statusOf(Call call) {
+  try {
+    return call();
+  } catch (std::bad_alloc const&) {
+    return QX_NO_MEMORY;
+  } catch (...) {
+    return QX_EXCEPTION;
+  }
+}
+
+int doneOrRefused(int result) { return result != 0 ? QX_OK : QX_REFUSED; }
+
+// ---- The getters, C and C++ side by side.
+
+template <typename Result>
+struct Getter {
+  Result (*c)(qx_app_t const*);
+  Result (QXApplication::*cpp)() const;
+};
+constexpr Getter<char const*> kTextGetters[] = {
+    {qx_app_get_client, &QXApplication::getClient},
+    {qx_app_get_instance, &QXApplication::getInstance},
+    {qx_app_get_subclient, &QXApplication::getSubclient},
+    {qx_app_get_backup_set, &QXApplication::getBackupSet},
+    {qx_app_get_short_client, &QXApplication::getShortClient},
+    {qx_app_get_app_type_name, &QXApplication::getAppTypeName},
+    {qx_app_get_app_number_string, &QXApplication::getAppNumberString},
+};
+constexpr int kTextGetterCount = sizeof kTextGetters / sizeof kTextGetters[0];
+
+constexpr Getter<int> kNumberGetters[] = {
+    {qx_app_get_vorlen_id, &QXApplication::getVorlenID},
+    {qx_app_get_app_number, &QXApplication::getAppNumber},
+    {qx_app_get_client_id, &QXApplication::getClientID},
+    {qx_app_get_instance_id, &QXApplication::getInstanceID},
+    {qx_app_get_subclient_id, &QXApplication::getSubclientID},
+    {qx_app_get_bkp_set_id, &QXApplication::getBkpSetID},
+};
+
+// The checks below are left out of the coverage feedback: their branches
+// say nothing about the code under test, and they run after every call.
+#define QX_NOT_FEEDBACK __attribute__((no_sanitize("coverage")))
+
+QX_NOT_FEEDBACK bool sameText(char const* left, char const* right) {
+  if (left == nullptr || right == nullptr) return left == right;
+  return std::strcmp(left, right) == 0;
+}
+
+// Texts of every length around the limits: a name of 1023 characters fits,
+// 1024 does not; a number string of 24 fits, 25 does not.
+std::string const kName1023(1023, 'n');
+std::string const kName1024(1024, 'N');
+char const* const kTexts[] = {
+    nullptr,
+    "",
+    "a",
+    "Scope",
+    "sCOPE",
+    "a-client-name-longer-than-in-place",
+    "12:345",
+    ":5",
+    "-7:2147483648",
+    "123456789012345678901234",
+    "1234567890123456789012345",
+    kName1023.c_str(),
+    kName1024.c_str(),
+};
+constexpr int kTextCount = sizeof kTexts / sizeof kTexts[0];
+
+// ---- The records: a handle and its twin in each slot; the slot kSlots
+// stands for a null handle.
+
+constexpr int kSlots = 3;
+
+class Run {
+ public:
+  ~Run() {
+    for (qx_app_t* handle : handles_) qx_app_destroy(handle);
+  }
+
+  void step(FuzzedDataProvider& in, int step);
+
+ private:
+  qx_app_t* handle(int slot) const { return slot < kSlots ? handles_[slot] : nullptr; }
+  QXApplication* twin(int slot) const { return slot < kSlots ? twins_[slot].get() : nullptr; }
+  int takeSlot(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(0, kSlots); }
+
+  // A text argument: one of kTexts, or what a getter of some slot returns,
+  // on each side from that side's record.
+  struct Text {
+    int pick;
+    char const* c(Run const& run) const {
+      if (pick < kTextCount) return kTexts[pick];
+      int const slot = (pick - kTextCount) / kTextGetterCount;
+      return kTextGetters[(pick - kTextCount) % kTextGetterCount].c(run.handle(slot));
+    }
+    char const* cpp(Run const& run) const {
+      if (pick < kTextCount) return kTexts[pick];
+      int const slot = (pick - kTextCount) / kTextGetterCount;
+      QXApplication const* record = run.twin(slot);
+      if (record == nullptr) return nullptr;
+      return (record->*kTextGetters[(pick - kTextCount) % kTextGetterCount].cpp)();
+    }
+  };
+  Text takeText(FuzzedDataProvider& in) {
+    return Text{in.ConsumeIntegralInRange(0, kTextCount + kSlots * kTextGetterCount - 1)};
+  }
+
+  // The slot a source stands for; kSlots for a record just made, -1 for any
+  // other object.
+  int slotOf(void const* source, bool cSide, void const* made) const {
+    for (int slot = 0; slot < kSlots; ++slot) {
+      void const* record =
+          cSide ? static_cast<void const*>(handles_[slot])
+                : static_cast<void const*>(static_cast<EvEvent*>(twins_[slot].get()));
+      if (record != nullptr && source == record) return slot;
+    }
+    return made != nullptr && source == made ? kSlots : -1;
+  }
+
+  void checkEvents(Events const& c, void const* cMade, void const* cppMade, int step) const;
+  void checkRecords(int step) const;
+  void checkMessages(NWApplication const& c, NWApplication const& cpp, int step) const;
+  // Puts a record made by create or copy into slot, in place of the one
+  // there.
+  void place(int slot, qx_app_t* made, std::unique_ptr<QXApplication> twin) {
+    qx_app_destroy(handles_[slot]);
+    handles_[slot] = made;
+    twins_[slot] = std::move(twin);
+  }
+
+  qx_app_t* handles_[kSlots] = {};
+  std::unique_ptr<QXApplication> twins_[kSlots];
+  Events cppEvents_;
+};
+
+QX_NOT_FEEDBACK void Run::checkEvents(Events const& c, void const* cMade, void const* cppMade,
+                                      int step) const {
+  Events const& cpp = cppEvents_;
+  if (c.count != cpp.count) fault("a different number of events", step);
+  for (int i = 0; i < c.count && i < 8; ++i) {
+    Event const& left = c.seen[i];
+    Event const& right = cpp.seen[i];
+    if (left.code != right.code || left.detail != right.detail || left.flags != right.flags ||
+        left.count != right.count) {
+      fault("a different event", step);
+    }
+    for (int a = 0; a < left.count && a < 4; ++a) {
+      if (left.arguments[a] != right.arguments[a]) fault("a different event argument", step);
+    }
+    if (slotOf(left.source, true, cMade) != slotOf(right.source, false, cppMade)) {
+      fault("an event raised on another record", step);
+    }
+  }
+}
+
+QX_NOT_FEEDBACK void Run::checkRecords(int step) const {
+  for (int slot = 0; slot <= kSlots; ++slot) {
+    qx_app_t const* c = handle(slot);
+    QXApplication const* cpp = twin(slot);
+    if ((c == nullptr) != (cpp == nullptr)) fault("a handle without its twin", step);
+    for (Getter<char const*> const& getter : kTextGetters) {
+      if (!sameText(getter.c(c), cpp != nullptr ? (cpp->*getter.cpp)() : nullptr)) {
+        fault("a text getter differs", step);
+      }
+    }
+    for (Getter<int> const& getter : kNumberGetters) {
+      if (getter.c(c) != (cpp != nullptr ? (cpp->*getter.cpp)() : 0)) {
+        fault("a number getter differs", step);
+      }
+    }
+    if (qx_app_get_app_type(c) != (cpp != nullptr ? cpp->getAppType() : 0)) {
+      fault("the application type differs", step);
+    }
+  }
+}
+
+QX_NOT_FEEDBACK void Run::checkMessages(NWApplication const& c, NWApplication const& cpp,
+                                        int step) const {
+  bool const same =
+      sameText(c.scopeName, cpp.scopeName) && sameText(c.clientName, cpp.clientName) &&
+      c.appType == cpp.appType && sameText(c.instanceName, cpp.instanceName) &&
+      sameText(c.subclientName, cpp.subclientName) &&
+      sameText(c.backupSetName, cpp.backupSetName) && sameText(c.numberString, cpp.numberString) &&
+      c.hasNames == cpp.hasNames && c.hasNumber == cpp.hasNumber;
+  if (!same) fault("the session messages differ", step);
+}
+
+enum Operation {
+  kCreate,
+  kCopy,
+  kAssign,
+  kDestroy,
+  kInitNames,
+  kInitNamesWithInstance,
+  kInitNumber,
+  kSetNumberString,
+  kSessionMsg,
+  kInitFromSessionMsg,
+  kCompare,
+  kSetShortClient,
+  kSetAppTypeName,
+  kSetNumerics,
+  kSetNumericsWithInstance,
+  kGetNumerics,
+  kGetNumericsWithInstance,
+  kStatusAndEventTexts,
+  kOperations
+};
+
+void Run::step(FuzzedDataProvider& in, int step) {
+  auto const operation = static_cast<Operation>(in.ConsumeIntegralInRange(0, kOperations - 1));
+  int const slot = takeSlot(in);
+  qx_app_t* const app = handle(slot);
+  QXApplication* const record = twin(slot);
+  Trouble const trouble = takeTrouble(in);
+  // An operation made without a call raises nothing.
+  events.count = 0;
+  cppEvents_.count = 0;
+  // What the C++ side gives without an object: QX_NULL_HANDLE.
+  auto cpp = [&](bool objects, auto call) {
+    return under(trouble, cppEvents_,
+                 [&] { return objects ? statusOf(call) : int{QX_NULL_HANDLE}; });
+  };
+  auto c = [&](auto call) { return under(trouble, events, call); };
+  int cStatus = QX_OK;
+  int cppStatus = QX_OK;
+  void const* cMade = nullptr;
+  void const* cppMade = nullptr;
+
+  switch (operation) {
+    case kCreate:
+    case kCopy: {
+      // slot is the source of a copy; the new record goes to target, and
+      // kSlots there stands for a null out-parameter.
+      int const target = takeSlot(in);
+      bool const copying = operation == kCopy;
+      // Anything but NULL: a failure sets it to NULL, a null source leaves it.
+      qx_app_t* const unset = static_cast<qx_app_t*>(static_cast<void*>(&cppEvents_));
+      qx_app_t* made = unset;
+      std::unique_ptr<QXApplication> twinMade;
+      qx_app_t** out = target < kSlots ? &made : nullptr;
+      cStatus = c([&] { return copying ? qx_app_copy(app, out) : qx_app_create(out); });
+      cppStatus = cpp(target < kSlots && (!copying || record != nullptr), [&] {
+        twinMade =
+            copying ? std::make_unique<QXApplication>(*record) : std::make_unique<QXApplication>();
+        return QX_OK;
+      });
+      if (out != nullptr) {
+        bool const kept = cStatus == QX_NULL_HANDLE;
+        if (kept ? made != unset : (made == nullptr) != (cStatus != QX_OK)) {
+          fault("a new record without QX_OK, or none with it", step);
+        }
+      }
+      cMade = made;
+      cppMade = static_cast<EvEvent const*>(twinMade.get());
+      checkEvents(events, cMade, cppMade, step);
+      if (cStatus == QX_OK && cppStatus == QX_OK) place(target, made, std::move(twinMade));
+      break;
+    }
+    case kAssign: {
+      int const source = takeSlot(in);
+      cStatus = c([&] { return qx_app_assign(app, handle(source)); });
+      cppStatus = cpp(record != nullptr && twin(source) != nullptr, [&] {
+        *record = *twin(source);
+        return QX_OK;
+      });
+      break;
+    }
+    case kDestroy:
+      if (slot < kSlots) {
+        place(slot, nullptr, nullptr);
+      } else {
+        qx_app_destroy(nullptr);
+      }
+      break;
+    case kInitNames:
+    case kInitNamesWithInstance: {
+      Text const scope = takeText(in), client = takeText(in), instance = takeText(in),
+                 subclient = takeText(in), backupSet = takeText(in);
+      int32_t const type = in.ConsumeIntegral<int32_t>();
+      if (operation == kInitNames) {
+        cStatus = c([&] {
+          return qx_app_init_names(app, scope.c(*this), client.c(*this), type, subclient.c(*this),
+                                   backupSet.c(*this));
+        });
+        cppStatus = cpp(record != nullptr, [&] {
+          return doneOrRefused(record->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
+                                            subclient.cpp(*this), backupSet.cpp(*this)));
+        });
+      } else {
+        cStatus = c([&] {
+          return qx_app_init_names_with_instance(app, scope.c(*this), client.c(*this), type,
+                                                 instance.c(*this), subclient.c(*this),
+                                                 backupSet.c(*this));
+        });
+        cppStatus = cpp(record != nullptr, [&] {
+          return doneOrRefused(record->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
+                                            instance.cpp(*this), subclient.cpp(*this),
+                                            backupSet.cpp(*this)));
+        });
+      }
+      break;
+    }
+    case kInitNumber:
+    case kSetNumberString:
+    case kSetShortClient:
+    case kSetAppTypeName: {
+      Text const text = takeText(in);
+      cStatus = c([&] {
+        char const* const argument = text.c(*this);
+        switch (operation) {
+          case kInitNumber:
+            return qx_app_init_number(app, argument);
+          case kSetNumberString:
+            return qx_app_set_number_string(app, argument);
+          case kSetShortClient:
+            return qx_app_set_short_client(app, argument);
+          default:
+            return qx_app_set_app_type_name(app, argument);
+        }
+      });
+      cppStatus = cpp(record != nullptr, [&] {
+        char const* const argument = text.cpp(*this);
+        switch (operation) {
+          case kInitNumber:
+            return doneOrRefused(record->init(argument));
+          case kSetNumberString:
+            record->setNumberString(argument);
+            break;
+          case kSetShortClient:
+            record->setShortClient(argument);
+            break;
+          default:
+            record->setAppTypeName(argument);
+            break;
+        }
+        return int{QX_OK};
+      });
+      break;
+    }
+    case kSessionMsg: {
+      bool const nullMessage = in.ConsumeBool();
+      NWApplication cMsg{};
+      NWApplication cppMsg{};
+      cStatus = c([&] { return qx_app_construct_session_msg(app, nullMessage ? nullptr : &cMsg); });
+      cppStatus = cpp(record != nullptr && !nullMessage,
+                      [&] { return doneOrRefused(record->constructSessionMsg(cppMsg)); });
+      checkMessages(cMsg, cppMsg, step);
+      if (qx_app_release_session_msg(&cMsg) != QX_OK) fault("a message not released", step);
+      QXApplication::releaseSessionMsg(cppMsg);
+      checkMessages(cMsg, cppMsg, step);
+      if (qx_app_release_session_msg(nullptr) != QX_NULL_HANDLE) fault("a null message", step);
+      break;
+    }
+    case kInitFromSessionMsg: {
+      // A received message: texts of any kind, flags from -1 to 2, and a
+      // null message.
+      Text texts[6];
+      for (Text& text : texts) text = takeText(in);
+      int const type = in.ConsumeIntegral<int>();
+      int const hasNames = in.ConsumeIntegralInRange(-1, 2);
+      int const hasNumber = in.ConsumeIntegralInRange(-1, 2);
+      bool const nullMessage = in.ConsumeBool();
+      // The member only reads the texts it is given.
+      auto received = [&](bool cSide) {
+        char* fields[6];
+        for (int i = 0; i < 6; ++i) {
+          fields[i] = const_cast<char*>(cSide ? texts[i].c(*this) : texts[i].cpp(*this));
+        }
+        return NWApplication{fields[0], fields[1], type,     fields[2], fields[3],
+                             fields[4], fields[5], hasNames, hasNumber};
+      };
+      cStatus = c([&] {
+        NWApplication const msg = received(true);
+        return qx_app_init_from_session_msg(app, nullMessage ? nullptr : &msg);
+      });
+      cppStatus = cpp(record != nullptr && !nullMessage, [&] {
+        NWApplication const msg = received(false);
+        return doneOrRefused(record->initFromSessionMsg(msg));
+      });
+      break;
+    }
+    case kCompare: {
+      int const other = takeSlot(in);
+      bool const nullAnswer = in.ConsumeBool();
+      int cSame = -1;
+      int cppSame = -1;
+      cStatus =
+          c([&] { return qx_app_compare(app, handle(other), nullAnswer ? nullptr : &cSame); });
+      cppStatus = cpp(record != nullptr && twin(other) != nullptr && !nullAnswer, [&] {
+        cppSame = std::as_const(*record).compare(*twin(other));
+        return QX_OK;
+      });
+      if (cSame != cppSame) fault("compare answers differ", step);
+      break;
+    }
+    case kSetNumerics:
+    case kSetNumericsWithInstance: {
+      int ids[4];
+      for (int& id : ids) id = in.ConsumeIntegral<int>();
+      bool const withInstance = operation == kSetNumericsWithInstance;
+      cStatus = c([&] {
+        return withInstance ? qx_app_set_numerics_with_instance(app, ids[0], ids[1], ids[2], ids[3])
+                            : qx_app_set_numerics(app, ids[0], ids[2], ids[3]);
+      });
+      cppStatus = cpp(record != nullptr, [&] {
+        if (withInstance) {
+          record->setNumerics(ids[0], ids[1], ids[2], ids[3]);
+        } else {
+          record->setNumerics(ids[0], ids[2], ids[3]);
+        }
+        return int{QX_OK};
+      });
+      break;
+    }
+    case kGetNumerics:
+    case kGetNumericsWithInstance: {
+      // Each bit set leaves that id's pointer null.
+      unsigned const nulls = in.ConsumeIntegralInRange(0u, 15u);
+      int cIds[4] = {-1, -1, -1, -1};
+      int cppIds[4] = {-1, -1, -1, -1};
+      auto at = [nulls](int* ids, int i) { return (nulls >> i & 1u) != 0 ? nullptr : &ids[i]; };
+      bool const withInstance = operation == kGetNumericsWithInstance;
+      cStatus = c([&] {
+        return withInstance ? qx_app_get_numerics_with_instance(app, at(cIds, 0), at(cIds, 1),
+                                                                at(cIds, 2), at(cIds, 3))
+                            : qx_app_get_numerics(app, at(cIds, 0), at(cIds, 2), at(cIds, 3));
+      });
+      cppStatus = cpp(record != nullptr, [&] {
+        QXApplication const& reader = *record;
+        if (withInstance) {
+          reader.getNumerics(at(cppIds, 0), at(cppIds, 1), at(cppIds, 2), at(cppIds, 3));
+        } else {
+          reader.getNumerics(at(cppIds, 0), at(cppIds, 2), at(cppIds, 3));
+        }
+        return int{QX_OK};
+      });
+      if (std::memcmp(cIds, cppIds, sizeof cIds) != 0) fault("the ids read differ", step);
+      break;
+    }
+    case kStatusAndEventTexts:
+    case kOperations: {
+      int const value = in.ConsumeIntegral<int>();
+      if (qx_event_text(value) != QXApplication::eventMeaning(value)) {
+        fault("an event text differs", step);
+      }
+      if (qx_status_text(value) == nullptr) fault("a status without a text", step);
+      break;
+    }
+  }
+  if (cStatus != cppStatus) fault("the C status is not what the C++ call gives", step);
+  if (operation != kCreate && operation != kCopy) checkEvents(events, nullptr, nullptr, step);
+  checkRecords(step);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  {
+    Run run;
+    for (int step = 0; step < 48 && in.remaining_bytes() > 0; ++step) run.step(in, step);
+  }
+  EvEvent::setHandler(nullptr, nullptr);
+  return 0;
+}
