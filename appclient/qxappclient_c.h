@@ -21,8 +21,9 @@
  * do: QX_OK, which is 0, when the member was done, else one of the non-zero
  * codes below, so that `if (status)` and `if (status != QX_OK)` both test
  * for a failure:
- *   QX_REFUSED      the member returned 0: it refused, changed nothing in the
- *                   record and raised the event that says why;
+ *   QX_REFUSED      the member returned 0: it refused, and its comment in
+ *                   qxappclient.h says what it left and which event, if
+ *                   any, says why;
  *   QX_NO_MEMORY    the member threw std::bad_alloc (a string member or a
  *                   new record could not be allocated, or an event handler
  *                   threw it);
@@ -76,7 +77,7 @@ typedef struct qx_app_t qx_app_t;
 /* Statuses, described above. */
 enum {
   QX_OK = 0,         /* done */
-  QX_REFUSED = 1,    /* the member returned 0 and raised its event */
+  QX_REFUSED = 1,    /* the member returned 0 */
   QX_NO_MEMORY = 2,  /* std::bad_alloc was caught */
   QX_EXCEPTION = 3,  /* another exception was caught */
   QX_NULL_HANDLE = 4 /* a null handle, message or out-parameter: nothing was called */
