@@ -119,7 +119,7 @@ char const* qx_status_text(int status) {
     case QX_OK:
       return "done";
     case QX_REFUSED:
-      return "refused: the record's event says why";
+      return "refused (the record's event, where it raised one, says why)";
     case QX_NO_MEMORY:
       return "out of memory";
     case QX_EXCEPTION:
