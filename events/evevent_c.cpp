@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "events/evevent.h"
 
@@ -18,6 +19,14 @@
 
 namespace {
 void bridge(EvReport const& report, void* context);
+
+// Held by each installation's exchange and by each removal's exchanges: a
+// refused removal takes two (its own, then the one that puts back what it
+// found), and an installation between them would replace the wrong pair and
+// then be replaced itself. Never held while waiting or while a handler runs.
+// Constant-initialized and never destroyed, like the handler slot.
+std::mutex exchanging;
+static_assert(std::is_trivially_destructible_v<std::mutex>, "a thread may install at exit");
 }  // namespace
 
 // One installed C handler. Making it installs it, with the exchange that
@@ -25,6 +34,7 @@ void bridge(EvReport const& report, void* context);
 // begins during that exchange from reading the pair before it is written.
 struct ev_handler_t {
   ev_handler_t(ev_event_handler_t cHandler, void* cContext) : handler(cHandler), context(cContext) {
+    std::lock_guard<std::mutex> const order(exchanging);
     std::lock_guard<std::mutex> guard(lock);
     replaced = EvEvent::exchangeHandler(bridge, this, &replacedContext);
   }
@@ -95,13 +105,16 @@ int ev_handler_install(ev_event_handler_t handler, void* context, ev_handler_t**
 
 int ev_handler_remove(ev_handler_t* installation) {
   if (installation == nullptr) return EV_NULL_ARGUMENT;
-  void* current = nullptr;
-  EvHandler const was =
-      EvEvent::exchangeHandler(installation->replaced, installation->replacedContext, &current);
-  if (was != bridge || current != installation) {
-    // Installed over since, and maybe chaining to this one: put that back.
-    EvEvent::exchangeHandler(was, current, nullptr);
-    return EV_REFUSED;
+  {
+    std::lock_guard<std::mutex> const order(exchanging);
+    void* current = nullptr;
+    EvHandler const was =
+        EvEvent::exchangeHandler(installation->replaced, installation->replacedContext, &current);
+    if (was != bridge || current != installation) {
+      // Installed over since, and maybe chaining to this one: put that back.
+      EvEvent::exchangeHandler(was, current, nullptr);
+      return EV_REFUSED;
+    }
   }
   // Taken back from C, and released, once no call of the bridge on another
   // thread can still read it.

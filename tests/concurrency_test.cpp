@@ -294,7 +294,8 @@ TEST_F(ConcurrencyOfHandlers, HandlerChangesWhileEventsAreRaised) {
   };
   while (done.load() < kRaisers) {
     change(&countCall, new Tally);
-    std::this_thread::yield();  // under valgrind, which runs one thread at a time, the raisers go on
+    std::this_thread::yield();  // under valgrind, which runs one thread at a time, the raisers go
+                                // on
   }
   for (std::thread& raiser : raisers) raiser.join();
   change(nullptr, nullptr);
@@ -420,6 +421,43 @@ TEST(ConcurrencyOfCHandlers, InstallAndRemoveWhileEventsAreRaised) {
   EvEvent::setHandler(nullptr, nullptr);
   EXPECT_EQ(counted + below.calls.load(), static_cast<long>(kRaisers) * kEvents)
       << installations << " installations";
+}
+
+// Removes installation, trying again while a handler installed over it since
+// is still in place; false when it stays refused, as for a handler that is no
+// longer in the chain at all.
+bool removeOnceOnTop(ev_handler_t* installation) {
+  for (int attempt = 0; attempt < 1000000; ++attempt) {
+    if (ev_handler_remove(installation) == EV_OK) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// Two threads install two handlers each and try the first one's removal
+// while the second still stands over it, which is refused and puts the
+// second back, then remove both in order. No installation of the other
+// thread may fall out of the chain in between: each removal succeeds once
+// what stood over it is gone, and the chain ends as it began.
+TEST(ConcurrencyOfCHandlers, RefusedRemovalsLoseNoInstallation) {
+  constexpr int kRounds = 1000;
+  Tally tally;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&tally] {
+      for (int round = 0; round < kRounds; ++round) {
+        ev_handler_t* first = nullptr;
+        ev_handler_t* second = nullptr;
+        ASSERT_EQ(ev_handler_install(countFromC, &tally, &first), EV_OK);
+        ASSERT_EQ(ev_handler_install(countFromC, &tally, &second), EV_OK);
+        ASSERT_EQ(ev_handler_remove(first), EV_REFUSED) << "round " << round;
+        ASSERT_TRUE(removeOnceOnTop(second)) << "round " << round;
+        ASSERT_TRUE(removeOnceOnTop(first)) << "round " << round;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
 }
 
 }  // namespace
