@@ -184,15 +184,16 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // of the names (clientName as the client name) with their events; with
   // hasNumber 1, init(char const*)'s tests of numberString. The client name
   // is read whole, whatever its length; every other text no further than
-  // one past its limit. Then the client-name buffer: not obtained, it raises
-  // kQXEventNoMemory and, unlike named init, leaves the record exactly as it
-  // was. The client name is copied into it at once; then, with hasNames 1,
-  // scope, type, instance, subclient and backup set are stored and the short
-  // client name emptied; with hasNumber 1, the number string as it was
+  // one past its limit. Then, with hasNames 1, the client-name buffer: not
+  // obtained, it raises kQXEventNoMemory and, unlike named init, leaves the
+  // record exactly as it was. The client name is copied into it at once;
+  // then scope, type, instance, subclient and backup set are stored and the
+  // short client name emptied; with hasNumber 1, the number string as it was
   // tested, even where it pointed into a name just stored; last both flags,
   // as msg has them: a flag msg leaves at 0 is cleared, and that part's
   // fields stay. The ids and the application type name stay. A message
-  // filled from the record then equals msg, field by field.
+  // filled from the record then equals msg in the flags and in every field
+  // they make meaningful.
   int initFromSessionMsg(NWApplication const& msg);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly

@@ -79,6 +79,10 @@ void sessionMessage(QXApplication& app) {
   CHECK_INT(app.constructSessionMsg(msg), 1);
   CHECK_TEXT(msg.scopeName, "scope");
   CHECK_TEXT(msg.numberString, "12:346");
+  QXApplication received;
+  CHECK_INT(received.initFromSessionMsg(msg), 1);
+  CHECK_INT(received.compare(app), 1);
+  CHECK_TEXT(received.getInstance(), "instance");
   QXApplication::releaseSessionMsg(msg);
   CHECK(msg.scopeName == nullptr && msg.hasNames == 0);
   QXSessionMsg held;
@@ -121,6 +125,17 @@ void refusals(QXApplication& app) {
   CHECK_INT(minimalLastFirstArgument(), 1024);
   CHECK_INT(app.init("1234567890123456789012345"), 0);
   CHECK_INT(minimalLastCode(), kQXEventNumberStringTooLong);
+  NWApplication received{};
+  received.scopeName = const_cast<char*>("scope");
+  received.clientName = const_cast<char*>("client02");
+  received.instanceName = const_cast<char*>("instance");
+  received.subclientName = const_cast<char*>(tooLong.c_str());
+  received.backupSetName = const_cast<char*>("set");
+  received.hasNames = 1;
+  CHECK_INT(app.initFromSessionMsg(received), 0);
+  CHECK_INT(minimalEventsRaised(), before + 4);
+  CHECK_INT(minimalLastCode(), kQXEventSubclientNameTooLong);
+  CHECK_INT(minimalLastFirstArgument(), 1024);
   CHECK_TEXT(app.getClient(), "client01");
   CHECK_TEXT(QXApplication::eventMeaning(kQXEventScopeNameNull), "scope name missing");
   CHECK(QXApplication::version() != nullptr);
@@ -144,6 +159,6 @@ int main() {
   copyAndCompare(app);
   refusals(app);
   c_check_row = "no other event";
-  CHECK_INT(minimalEventsRaised(), 3);
+  CHECK_INT(minimalEventsRaised(), 4);
   return c_check_status();
 }
