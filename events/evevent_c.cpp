@@ -25,8 +25,11 @@ void bridge(EvReport const& report, void* context);
 // found), and an installation between them would replace the wrong pair and
 // then be replaced itself. Never held while waiting or while a handler runs.
 // Constant-initialized and never destroyed, like the handler slot.
-std::mutex exchanging;
-static_assert(std::is_trivially_destructible_v<std::mutex>, "a thread may install at exit");
+std::mutex& exchanging() {
+  static_assert(std::is_trivially_destructible_v<std::mutex>, "a thread may install at exit");
+  static std::mutex instance;
+  return instance;
+}
 }  // namespace
 
 // One installed C handler. Making it installs it, with the exchange that
@@ -34,7 +37,7 @@ static_assert(std::is_trivially_destructible_v<std::mutex>, "a thread may instal
 // begins during that exchange from reading the pair before it is written.
 struct ev_handler_t {
   ev_handler_t(ev_event_handler_t cHandler, void* cContext) : handler(cHandler), context(cContext) {
-    std::lock_guard<std::mutex> const order(exchanging);
+    std::lock_guard<std::mutex> const order(exchanging());
     std::lock_guard<std::mutex> guard(lock);
     replaced = EvEvent::exchangeHandler(bridge, this, &replacedContext);
   }
@@ -106,7 +109,7 @@ int ev_handler_install(ev_event_handler_t handler, void* context, ev_handler_t**
 int ev_handler_remove(ev_handler_t* installation) {
   if (installation == nullptr) return EV_NULL_ARGUMENT;
   {
-    std::lock_guard<std::mutex> const order(exchanging);
+    std::lock_guard<std::mutex> const order(exchanging());
     void* current = nullptr;
     EvHandler const was =
         EvEvent::exchangeHandler(installation->replaced, installation->replacedContext, &current);
