@@ -1,0 +1,423 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "appclient/qxappindex.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+// Layout. Entries live in one vector and are named by their position (0
+// names none). Three open-addressing tables find them: by key, by the hash
+// of their folded names (the first entry of a list of entries with that
+// hash), and, through the text itself, by number string (each number text
+// heads the list of entries that hold it). Texts are interned by their
+// bytes with a count of the entries holding them; the four names other than
+// the client's are interned together with the type, as one text, since a
+// receiver's applications share them far more often than client names.
+
+namespace {
+
+constexpr std::uint64_t kSeed = 0xcbf29ce484222325;  // FNV-1a
+constexpr std::uint64_t kPrime = 0x100000001b3;
+
+std::uint64_t hashBytes(char const* bytes, std::size_t size) {
+  std::uint64_t hash = kSeed;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  return hash;
+}
+
+// Hashes text and its NUL folded as strcasecmp folds them: glibc compares
+// tolower of each byte in the locale in effect, so texts strcasecmp calls
+// equal hash alike.
+std::uint64_t hashFolded(std::uint64_t hash, char const* text) {
+  for (;; ++text) {
+    int const folded = std::tolower(static_cast<unsigned char>(*text));
+    hash = (hash ^ static_cast<unsigned>(folded)) * kPrime;
+    if (*text == '\0') return hash;
+  }
+}
+
+// FNV's low bits are weak; the tables index by the mixed hash.
+std::size_t spread(std::uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccd;
+  hash ^= hash >> 33;
+  return static_cast<std::size_t>(hash);
+}
+
+// Linear probing over a power-of-two array, at most half full; T{} marks an
+// empty slot. The caller gives the hash and the test of each lookup, and
+// hashOf(value) for the values the table moves when it grows or closes a
+// gap.
+template <typename T>
+class Slots {
+ public:
+  template <typename Match>
+  T const* find(std::uint64_t hash, Match match) const {
+    if (slots_.empty()) return nullptr;
+    std::size_t const mask = slots_.size() - 1;
+    for (std::size_t i = spread(hash) & mask; slots_[i] != T{}; i = (i + 1) & mask) {
+      if (match(slots_[i])) return &slots_[i];
+    }
+    return nullptr;
+  }
+
+  // Room for one more value, so that insert cannot fail. Throws
+  // std::bad_alloc and then holds what it held.
+  template <typename HashOf>
+  void reserveOne(HashOf hashOf) {
+    if ((used_ + 1) * 2 <= slots_.size()) return;
+    std::vector<T> grown(std::max<std::size_t>(8, slots_.size() * 2));
+    for (T value : slots_) {
+      if (value != T{}) place(grown, hashOf(value), value);
+    }
+    slots_.swap(grown);
+  }
+
+  void insert(std::uint64_t hash, T value) {
+    place(slots_, hash, value);
+    ++used_;
+  }
+
+  void set(T const* slot, T value) { slots_[static_cast<std::size_t>(slot - slots_.data())] = value; }
+
+  // Empties slot and moves back the values after it that would no longer be
+  // found across the gap.
+  template <typename HashOf>
+  void erase(T const* slot, HashOf hashOf) {
+    std::size_t const mask = slots_.size() - 1;
+    std::size_t hole = static_cast<std::size_t>(slot - slots_.data());
+    for (std::size_t i = (hole + 1) & mask; slots_[i] != T{}; i = (i + 1) & mask) {
+      std::size_t const home = spread(hashOf(slots_[i])) & mask;
+      if (((i - home) & mask) >= ((i - hole) & mask)) {
+        slots_[hole] = slots_[i];
+        hole = i;
+      }
+    }
+    slots_[hole] = T{};
+    --used_;
+  }
+
+  std::size_t size() const { return used_; }
+  std::vector<T> const& all() const { return slots_; }
+
+ private:
+  static void place(std::vector<T>& slots, std::uint64_t hash, T value) {
+    std::size_t const mask = slots.size() - 1;
+    std::size_t i = spread(hash) & mask;
+    while (slots[i] != T{}) i = (i + 1) & mask;
+    slots[i] = value;
+  }
+
+  std::vector<T> slots_;
+  std::size_t used_ = 0;
+};
+
+// An interned text: this header, then its bytes, in one block.
+struct Text {
+  std::uint32_t refs;        // entries holding it
+  std::uint32_t numberHead;  // the first entry whose number string it is; 0: none
+};
+
+char const* bytesOf(Text const* text) { return reinterpret_cast<char const*>(text + 1); }
+
+// The texts of one kind, each held once. sizeOf measures a held text from
+// its bytes, so that no size is stored beside them.
+class Pool {
+ public:
+  explicit Pool(std::size_t (*sizeOf)(char const*)) : sizeOf_(sizeOf) {}
+  Pool(Pool const&) = delete;
+  Pool& operator=(Pool const&) = delete;
+  ~Pool() {
+    for (Text* text : slots_.all()) ::operator delete(text);
+  }
+
+  // The hash each held text was placed by.
+  auto hashOf() const {
+    return [this](Text const* text) { return hashBytes(bytesOf(text), sizeOf_(bytesOf(text))); };
+  }
+
+  Text* find(char const* bytes, std::size_t size) const {
+    Text* const* const found = slots_.find(hashBytes(bytes, size), [&](Text const* text) {
+      return sizeOf_(bytesOf(text)) == size && std::memcmp(bytesOf(text), bytes, size) == 0;
+    });
+    return found != nullptr ? *found : nullptr;
+  }
+
+  // The text of these bytes with one more holder. Throws std::bad_alloc and
+  // then holds what it held.
+  Text* hold(char const* bytes, std::size_t size) {
+    Text* text = find(bytes, size);
+    if (text == nullptr) {
+      slots_.reserveOne(hashOf());
+      text = new (::operator new(sizeof(Text) + size)) Text{0, 0};
+      std::memcpy(text + 1, bytes, size);
+      slots_.insert(hashBytes(bytes, size), text);
+    }
+    ++text->refs;
+    return text;
+  }
+
+  // One holder fewer; the last frees the text. Null is no text.
+  void release(Text* text) {
+    if (text == nullptr || --text->refs > 0) return;
+    char const* const bytes = bytesOf(text);
+    slots_.erase(slots_.find(hashBytes(bytes, sizeOf_(bytes)),
+                             [text](Text const* held) { return held == text; }),
+                 hashOf());
+    ::operator delete(text);
+  }
+
+ private:
+  std::size_t (*sizeOf_)(char const*);
+  Slots<Text*> slots_;
+};
+
+std::size_t textSize(char const* bytes) { return std::strlen(bytes) + 1; }
+
+// The other names' text: scope, subclient, instance and backup set, each
+// with its NUL, then the type's four bytes.
+constexpr std::size_t kOtherNames = 4;
+constexpr std::size_t kRestCapacity = kOtherNames * QXApplication::kNameCapacity + sizeof(QXAppType);
+
+std::size_t restSize(char const* bytes) {
+  char const* end = bytes;
+  for (std::size_t i = 0; i < kOtherNames; ++i) end += std::strlen(end) + 1;
+  return static_cast<std::size_t>(end - bytes) + sizeof(QXAppType);
+}
+
+struct Entry {
+  std::uint64_t key;
+  std::uint64_t namesHash;
+  Text* number;
+  Text* client;  // null for a null client name
+  Text* rest;
+  std::uint32_t numberPrev, numberNext;  // the list of entries holding the same number text
+  std::uint32_t namesPrev, namesNext;    // the list of entries with the same names hash
+};
+
+bool sameName(char const* left, char const* right) {
+  if (left == nullptr || right == nullptr) return left == right;
+  return strcasecmp(left, right) == 0;
+}
+
+}  // namespace
+
+struct QXAppIndex::Fields {
+  char const* number;
+  char const* client;
+  char const* others[kOtherNames];  // scope, subclient, instance, backup set
+  QXAppType appType;
+  bool hasNumber;
+  bool hasNames;
+};
+
+QXAppIndex::Fields QXAppIndex::fieldsOf(QXApplication const& record) {
+  return Fields{record.numberString_,
+                record.clientName_,
+                {record.scopeName_, record.subclientName_, record.instanceName_,
+                 record.backupSetName_},
+                record.appType_,
+                record.hasNumber_,
+                record.hasNames_};
+}
+
+namespace {
+
+std::uint64_t namesHash(char const* client, char const* const (&others)[kOtherNames],
+                        QXAppType appType) {
+  std::uint64_t hash = kSeed;
+  for (char const* name : others) hash = hashFolded(hash, name);
+  // A null client name hashes as a value no folded byte takes.
+  hash = client != nullptr ? hashFolded(hash, client) : (hash ^ 0x100) * kPrime;
+  auto const type = static_cast<std::uint32_t>(appType);
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xffu)) * kPrime;
+  return hash;
+}
+
+}  // namespace
+
+struct QXAppIndex::State {
+  std::vector<Entry> entries{Entry{}};  // entries[0] stands for none
+  std::uint32_t freeHead = 0;           // removed entries, chained through numberNext
+  Slots<std::uint32_t> keys;            // every held entry, by key
+  Slots<std::uint32_t> namesHeads;      // the first entry of each names hash's list
+  Pool texts{textSize};                 // number strings and client names
+  Pool rests{restSize};                 // the other names with the type
+
+  auto keyHash() const {
+    return [this](std::uint32_t id) { return entries[id].key; };
+  }
+  auto namesHeadHash() const {
+    return [this](std::uint32_t id) { return entries[id].namesHash; };
+  }
+  std::uint32_t const* keySlot(std::uint64_t key) const {
+    return keys.find(key, [this, key](std::uint32_t id) { return entries[id].key == key; });
+  }
+
+  bool sameNames(Fields const& probe, Entry const& entry) const {
+    if (!sameName(probe.client, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
+      return false;
+    }
+    char const* held = bytesOf(entry.rest);
+    for (char const* name : probe.others) {
+      if (strcasecmp(name, held) != 0) return false;
+      held += std::strlen(held) + 1;
+    }
+    return std::memcmp(&probe.appType, held, sizeof probe.appType) == 0;
+  }
+
+  void add(std::uint64_t key, Fields const& fields) {
+    // First everything that may throw, undone when a later step throws.
+    char rest[kRestCapacity];
+    char* end = rest;
+    for (char const* name : fields.others) {
+      std::size_t const size = std::strlen(name) + 1;
+      std::memcpy(end, name, size);
+      end += size;
+    }
+    std::memcpy(end, &fields.appType, sizeof fields.appType);
+    end += sizeof fields.appType;
+
+    Text* const number = texts.hold(fields.number, textSize(fields.number));
+    Text* client = nullptr;
+    Text* others = nullptr;
+    try {
+      if (fields.client != nullptr) client = texts.hold(fields.client, textSize(fields.client));
+      others = rests.hold(rest, static_cast<std::size_t>(end - rest));
+      keys.reserveOne(keyHash());
+      namesHeads.reserveOne(namesHeadHash());
+      if (entries.size() == entries.capacity()) entries.reserve(entries.size() * 2);
+    } catch (...) {
+      rests.release(others);
+      texts.release(client);
+      texts.release(number);
+      throw;
+    }
+
+    // Then the changes, none of which allocates. A replaced entry lets go
+    // of its texts only now, after the new ones are held, so that a text
+    // both hold stays.
+    std::uint32_t id = 0;
+    if (std::uint32_t const* const slot = keySlot(key)) {
+      id = *slot;
+      detach(id);
+    } else {
+      id = takeId();
+      keys.insert(key, id);
+    }
+    Entry& entry = entries[id];
+    entry = Entry{key, namesHash(fields.client, fields.others, fields.appType),
+                  number, client, others, 0, number->numberHead, 0, 0};
+    if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = id;
+    number->numberHead = id;
+    std::uint64_t const hash = entry.namesHash;
+    std::uint32_t const* const head =
+        namesHeads.find(hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    if (head != nullptr) {
+      entry.namesNext = *head;
+      entries[*head].namesPrev = id;
+      namesHeads.set(head, id);
+    } else {
+      namesHeads.insert(hash, id);
+    }
+  }
+
+  std::uint32_t takeId() {
+    if (freeHead == 0) {
+      entries.emplace_back();
+      return static_cast<std::uint32_t>(entries.size() - 1);
+    }
+    std::uint32_t const id = freeHead;
+    freeHead = entries[id].numberNext;
+    return id;
+  }
+
+  // Takes entry id out of its two lists and lets go of its texts; its key
+  // slot stays.
+  void detach(std::uint32_t id) {
+    Entry const& entry = entries[id];
+    if (entry.numberPrev != 0) {
+      entries[entry.numberPrev].numberNext = entry.numberNext;
+    } else {
+      entry.number->numberHead = entry.numberNext;
+    }
+    if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = entry.numberPrev;
+    if (entry.namesPrev != 0) {
+      entries[entry.namesPrev].namesNext = entry.namesNext;
+    } else {
+      std::uint32_t const* const head =
+          namesHeads.find(entry.namesHash, [id](std::uint32_t held) { return held == id; });
+      if (entry.namesNext != 0) {
+        namesHeads.set(head, entry.namesNext);
+      } else {
+        namesHeads.erase(head, namesHeadHash());
+      }
+    }
+    if (entry.namesNext != 0) entries[entry.namesNext].namesPrev = entry.namesPrev;
+    texts.release(entry.number);
+    texts.release(entry.client);
+    rests.release(entry.rest);
+  }
+
+  int remove(std::uint64_t key) {
+    std::uint32_t const* const slot = keySlot(key);
+    if (slot == nullptr) return 0;
+    std::uint32_t const id = *slot;
+    detach(id);
+    keys.erase(slot, keyHash());
+    entries[id].numberNext = freeHead;
+    freeHead = id;
+    return 1;
+  }
+
+  void find(Fields const& probe, std::vector<std::uint64_t>& found) const {
+    if (probe.hasNumber) {
+      Text const* const number = texts.find(probe.number, textSize(probe.number));
+      if (number == nullptr) return;
+      for (std::uint32_t id = number->numberHead; id != 0; id = entries[id].numberNext) {
+        found.push_back(entries[id].key);
+      }
+      return;
+    }
+    if (!probe.hasNames) return;
+    std::uint64_t const hash = namesHash(probe.client, probe.others, probe.appType);
+    std::uint32_t const* const head =
+        namesHeads.find(hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    if (head == nullptr) return;
+    // Entries share a list by their hash alone: each is held to the names.
+    for (std::uint32_t id = *head; id != 0; id = entries[id].namesNext) {
+      if (sameNames(probe, entries[id])) found.push_back(entries[id].key);
+    }
+  }
+};
+
+QXAppIndex::QXAppIndex() = default;
+QXAppIndex::~QXAppIndex() = default;
+QXAppIndex::QXAppIndex(QXAppIndex&& other) noexcept = default;
+QXAppIndex& QXAppIndex::operator=(QXAppIndex&& other) noexcept = default;
+
+int QXAppIndex::add(std::uint64_t key, QXApplication const& record) {
+  if (state_ == nullptr) state_ = std::make_unique<State>();
+  state_->add(key, fieldsOf(record));
+  return 1;
+}
+
+int QXAppIndex::remove(std::uint64_t key) { return state_ != nullptr ? state_->remove(key) : 0; }
+
+std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64_t>& keys) const {
+  keys.clear();
+  if (state_ == nullptr) return 0;
+  try {
+    state_->find(fieldsOf(probe), keys);
+  } catch (...) {
+    keys.clear();
+    throw;
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys.size();
+}
+
+std::size_t QXAppIndex::size() const { return state_ != nullptr ? state_->keys.size() : 0; }
