@@ -279,12 +279,12 @@ TEST(QXAppIndex, ReplacesAndRemoves) {
   EXPECT_EQ(keys, Keys{8});
 }
 
-// Removal from the middle and the head of lists of equal entries, and of
-// many keys, so that the tables grow and close their gaps.
+// Removal from the head and the middle of lists of equal entries (the
+// latest added heads its list), and of many keys, so that the tables grow
+// and close their gaps.
 TEST(QXAppIndex, ManyKeysComeAndGo) {
   QXAppIndex index;
   QXApplication record;
-  Keys expectedNamed;
   for (std::uint64_t key = 0; key < 600; ++key) {
     if (key % 3 == 0) {
       names(record);
@@ -295,20 +295,21 @@ TEST(QXAppIndex, ManyKeysComeAndGo) {
     }
     index.add(key, record);
   }
-  for (std::uint64_t key = 0; key < 600; key += 2) EXPECT_EQ(index.remove(key), 1);
+  for (int key = 599; key > 0; key -= 2) EXPECT_EQ(index.remove(static_cast<std::uint64_t>(key)), 1) << key;
   EXPECT_EQ(index.size(), 300u);
+  Keys expectedSame;
+  for (std::uint64_t key = 0; key < 600; key += 6) expectedSame.push_back(key);
   QXApplication probe;
   names(probe);
   Keys keys;
   index.find(probe, keys);
-  for (std::uint64_t key = 3; key < 600; key += 6) expectedNamed.push_back(key);
-  EXPECT_EQ(keys, expectedNamed);
+  EXPECT_EQ(keys, expectedSame);
   ASSERT_EQ(probe.init("same"), 1);
   index.find(probe, keys);
-  EXPECT_EQ(keys, expectedNamed);
-  for (std::uint64_t key = 1; key < 600; key += 2) {
+  EXPECT_EQ(keys, expectedSame);
+  for (std::uint64_t key = 0; key < 600; ++key) {
     ASSERT_EQ(probe.init(std::to_string(key).c_str()), 1);
-    EXPECT_EQ(index.find(probe, keys), key % 3 == 0 ? 0u : 1u) << key;
+    EXPECT_EQ(index.find(probe, keys), key % 2 == 0 && key % 3 != 0 ? 1u : 0u) << key;
   }
 }
 
