@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
+#include <ctype.h>
 #include <cstring>
 #include <new>
 
@@ -28,15 +28,35 @@ std::uint64_t hashBytes(char const* bytes, std::size_t size) {
   return hash;
 }
 
-// Hashes text and its NUL folded as strcasecmp folds them: glibc compares
-// tolower of each byte in the locale in effect, so texts strcasecmp calls
-// equal hash alike.
-std::uint64_t hashFolded(std::uint64_t hash, char const* text) {
-  for (;; ++text) {
-    int const folded = std::tolower(static_cast<unsigned char>(*text));
-    hash = (hash ^ static_cast<unsigned>(folded)) * kPrime;
-    if (*text == '\0') return hash;
+// The fold of each byte value, as strcasecmp folds it: glibc's compares
+// the tolower of each byte in the locale in effect for the thread, read from
+// this same table, so texts strcasecmp calls equal hash alike. Fetched once
+// a hash, since a call of tolower for each byte would cost more than the
+// comparison the index saves.
+#if !defined(__GLIBC__)
+#error "the index folds letter case through glibc's table of the locale in effect"
+#endif
+std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
+
+// Hashes text and its NUL, each byte folded by fold. Measured first, so that
+// no byte is tested for the NUL, and taken eight folded bytes to a word: a
+// lookup hashes every name, and these steps are most of its cost.
+std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* text) {
+  std::size_t const size = std::strlen(text) + 1;
+  auto const folded = [fold, text](std::size_t i, int shift) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+               fold[static_cast<unsigned char>(text[i])]))
+           << shift;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t const word = folded(i, 0) | folded(i + 1, 8) | folded(i + 2, 16) |
+                               folded(i + 3, 24) | folded(i + 4, 32) | folded(i + 5, 40) |
+                               folded(i + 6, 48) | folded(i + 7, 56);
+    hash = (hash ^ word) * kPrime;
   }
+  for (; i < size; ++i) hash = (hash ^ folded(i, 0)) * kPrime;
+  return hash;
 }
 
 // FNV's low bits are weak; the tables index by the mixed hash.
@@ -140,8 +160,10 @@ class Pool {
   }
 
   Text* find(char const* bytes, std::size_t size) const {
+    // The first byte tells most other texts apart without a call.
     Text* const* const found = slots_.find(hashBytes(bytes, size), [&](Text const* text) {
-      return sizeOf_(bytesOf(text)) == size && std::memcmp(bytesOf(text), bytes, size) == 0;
+      char const* const held = bytesOf(text);
+      return held[0] == bytes[0] && sizeOf_(held) == size && std::memcmp(held, bytes, size) == 0;
     });
     return found != nullptr ? *found : nullptr;
   }
@@ -228,10 +250,11 @@ namespace {
 
 std::uint64_t namesHash(char const* client, char const* const (&others)[kOtherNames],
                         QXAppType appType) {
+  std::int32_t const* const fold = foldTable();
   std::uint64_t hash = kSeed;
-  for (char const* name : others) hash = hashFolded(hash, name);
+  for (char const* name : others) hash = hashFolded(hash, fold, name);
   // A null client name hashes as a value no folded byte takes.
-  hash = client != nullptr ? hashFolded(hash, client) : (hash ^ 0x100) * kPrime;
+  hash = client != nullptr ? hashFolded(hash, fold, client) : (hash ^ 0x100) * kPrime;
   auto const type = static_cast<std::uint32_t>(appType);
   for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xffu)) * kPrime;
   return hash;
@@ -416,7 +439,7 @@ std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64
     keys.clear();
     throw;
   }
-  std::sort(keys.begin(), keys.end());
+  if (keys.size() > 1) std::sort(keys.begin(), keys.end());
   return keys.size();
 }
 
