@@ -39,10 +39,11 @@ extern "C" {
 
 /* Statuses. */
 enum {
-  EV_OK = 0,           /* done */
-  EV_REFUSED = 1,      /* ev_handler_remove out of order: nothing changed */
-  EV_NO_MEMORY = 2,    /* the installation could not be allocated: nothing installed */
-  EV_NULL_ARGUMENT = 3 /* a null handler, installation or out-parameter: nothing done */
+  EV_OK = 0,            /* done */
+  EV_REFUSED = 1,       /* ev_handler_remove out of order: nothing changed */
+  EV_NO_MEMORY = 2,     /* the installation could not be allocated: nothing installed */
+  EV_NULL_ARGUMENT = 3, /* a null handler, installation or out-parameter: nothing done */
+  EV_NOT_INSTALLED = 4  /* removed already, or never installed: nothing done */
 };
 
 /* A static text for status, never NULL; "unknown status" for any value
@@ -84,7 +85,10 @@ EV_WARN_UNUSED_RESULT int ev_handler_install(ev_event_handler_t handler, void* c
  * returned. EV_REFUSED, installation kept, when another handler has been
  * installed since and may still pass events on to this one; that handler
  * stays installed (an event raised meanwhile goes to the handler
- * installation replaced). EV_NULL_ARGUMENT for a null installation. */
+ * installation replaced). EV_NOT_INSTALLED, nothing read through it, when
+ * installation was removed already or never came from ev_handler_install
+ * (its address, once given again by ev_handler_install, names the new
+ * installation). EV_NULL_ARGUMENT for a null installation. */
 EV_WARN_UNUSED_RESULT int ev_handler_remove(ev_handler_t* installation);
 
 #ifdef __cplusplus

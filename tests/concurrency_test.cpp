@@ -460,4 +460,23 @@ TEST(ConcurrencyOfCHandlers, RefusedRemovalsLoseNoInstallation) {
   EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
 }
 
+// Every path of the bridge that takes its locks, in one process: an
+// installation, a call through the bridge, a refused removal, a removal, and
+// a removal of what is no longer installed. ThreadSanitizer reports any two
+// of them that take the same two locks in opposite orders, even on one
+// thread and at different times.
+TEST(ConcurrencyOfCHandlers, EveryLockingPathOfTheBridge) {
+  Tally tally;
+  ev_handler_t* first = nullptr;
+  ev_handler_t* second = nullptr;
+  ASSERT_EQ(ev_handler_install(countFromC, &tally, &first), EV_OK);
+  QXApplication().init(nullptr, "client", QXAppType{1}, "sub", "set");
+  ASSERT_EQ(ev_handler_install(countFromC, &tally, &second), EV_OK);
+  EXPECT_EQ(ev_handler_remove(first), EV_REFUSED);
+  EXPECT_EQ(ev_handler_remove(second), EV_OK);
+  EXPECT_EQ(ev_handler_remove(first), EV_OK);
+  EXPECT_EQ(ev_handler_remove(first), EV_NOT_INSTALLED);
+  EXPECT_EQ(tally.calls.load(), 1);
+}
+
 }  // namespace
