@@ -24,9 +24,9 @@ void bridge(EvReport const& report, void* context);
 // installation's exchange and by each removal's exchanges: a refused removal
 // takes two (its own, then the one that puts back what it found), and an
 // installation between them would replace the wrong pair and then be
-// replaced itself. Never held while waiting or while a handler runs. Taken
-// before an installation's own lock. Constant-initialized and never
-// destroyed, like the handler slot.
+// replaced itself. Never held while waiting or while a handler runs; on
+// every path taken before an installation's own lock, never after it.
+// Constant-initialized and never destroyed, like the handler slot.
 struct Installations {
   std::mutex lock;
   ev_handler_t* newest = nullptr;
@@ -139,6 +139,8 @@ int ev_handler_remove(ev_handler_t* installation) {
     std::lock_guard<std::mutex> const order(installations().lock);
     ev_handler_t** const link = linkTo(installation);
     if (link == nullptr) return EV_NOT_INSTALLED;
+    // Found, so it is live and may be read: its pair under its own lock, as
+    // the installation wrote it and as the bridge reads it.
     std::lock_guard<std::mutex> const guard(installation->lock);
     void* current = nullptr;
     EvHandler const was =

@@ -5,6 +5,7 @@
 // ThreadSanitizer with --gtest_filter='Concurrency*'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -457,6 +458,32 @@ TEST(ConcurrencyOfCHandlers, RefusedRemovalsLoseNoInstallation) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
+}
+
+// Two threads remove one installation at once: one removes it, the other is
+// told that it is not installed, and it is released once (AddressSanitizer
+// sees a second release).
+TEST(ConcurrencyOfCHandlers, TwoRemovalsOfOneInstallation) {
+  constexpr int kRounds = 200;
+  Tally tally;
+  for (int round = 0; round < kRounds; ++round) {
+    ev_handler_t* installed = nullptr;
+    ASSERT_EQ(ev_handler_install(countFromC, &tally, &installed), EV_OK);
+    std::atomic<bool> go{false};
+    std::array<int, 2> statuses{};
+    std::vector<std::thread> removers;
+    for (int& status : statuses) {
+      removers.emplace_back([&go, &status, installed] {
+        while (!go.load()) std::this_thread::yield();
+        status = ev_handler_remove(installed);
+      });
+    }
+    go = true;
+    for (std::thread& remover : removers) remover.join();
+    std::sort(statuses.begin(), statuses.end());
+    ASSERT_EQ(statuses, (std::array<int, 2>{EV_OK, EV_NOT_INSTALLED})) << "round " << round;
+  }
   EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
 }
 
