@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . .ci/lib.sh
 
-need_packages cmake g++ make abigail-tools
+need_packages cmake g++ make abigail-tools dpkg-dev
 
 current=$(mktemp -d)
 trap 'rm -rf "$current"' EXIT

@@ -53,9 +53,12 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/CPackStripComment.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_COMPONENTS_ALL StandIn StandInDevelopment Runtime Development)
-# The components with binaries, each with its binary's target.
-set(qx_binary_components StandIn Runtime)
-set(qx_binary_targets QxLib qxappclient)
+# The runtime components, each with its library's target (the library is
+# lib<target>.so.<major>), and all the components with binaries.
+set(qx_runtime_components StandIn Runtime)
+set(qx_runtime_targets QxLib qxappclient)
+set(qx_binary_components ${qx_runtime_components})
+set(qx_binary_targets ${qx_runtime_targets})
 if(QXAPPCLIENT_BUILD_TOOLS)
   list(APPEND CPACK_COMPONENTS_ALL Tools)
   list(APPEND qx_binary_components Tools)
@@ -349,10 +352,6 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "")
 set(qx_shlibs_StandIn "${QX_STANDIN_PACKAGE} (>= ${PROJECT_VERSION}~) | ${QX_STANDIN_VIRTUAL}")
 set(qx_shlibs_Runtime "${CPACK_DEBIAN_RUNTIME_PACKAGE_NAME} (>= ${PROJECT_VERSION}~)")
-# Each runtime component with its library's target (the library is
-# lib<target>.so.<major>).
-set(qx_runtime_components StandIn Runtime)
-set(qx_runtime_targets QxLib qxappclient)
 foreach(component target IN ZIP_LISTS qx_runtime_components qx_runtime_targets)
   string(TOUPPER ${component} upper)
   set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
