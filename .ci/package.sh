@@ -374,8 +374,15 @@ dpkg-deb -I "$standin_deb" shlibs | grep -qxF "libQxLib $major libqxlib$major (>
 
 # The newest changelog entry is this version, for UNRELEASED while
 # ChangeLog.md says "(unreleased)".
+# A snapshot's version sorts before the release's, which upgrades it.
 distribution=unstable
-head -n 5 ChangeLog.md | grep -q '^## [^ ]* (unreleased)$' && distribution=UNRELEASED
+if head -n 5 ChangeLog.md | grep -q '^## [^ ]* (unreleased)$'; then
+  distribution=UNRELEASED
+  dpkg --compare-versions "$deb_version" lt "$version" ||
+    fail "the snapshot's Debian version $deb_version does not sort before the release $version"
+else
+  [ "$deb_version" = "$version" ] || fail "the release's Debian version is $deb_version, not $version"
+fi
 root=$work/root
 for deb in "${all_debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
