@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: Apache-2.0
+// What qxapp writes: the result of a command as text or as one JSON object
+// on stdout, and diagnostics on stderr. Nothing here decides; every function
+// shows what it is given.
+#ifndef QX_TOOLS_OUTPUT_H_
+#define QX_TOOLS_OUTPUT_H_
+
+#include <string>
+#include <vector>
+
+#include "netmsg/nwapplication.h"
+#include "tools/shown_text.h"
+
+namespace qxapp {
+
+// One line on stderr after "qxapp: ". A line that cannot be written is
+// ignored: the status still tells of a failure, and there is nowhere else to
+// report it.
+void printDiagnostic(std::string const& line);
+
+// Whether everything written to stdout got out. Checked once, at the end:
+// the stream keeps its error indicator after a failed write, and the flush
+// writes what is still buffered.
+bool outputWritten();
+
+// A session message, field by field with its offset.
+void printMessage(NWApplication const& msg, Charset const& charset, bool json);
+
+// What a record read from the number string text, and whether text is of
+// the form DIGITS:DIGITS.
+void printNumbers(char const* text, int vorlen, int number, bool wellFormed, Charset const& charset,
+                  bool json);
+
+// The rule by which compare decided, chosen by the first record's identity.
+enum class Rule { kNumberStrings, kNamesAndType, kNoIdentity };
+void printComparison(bool same, Rule rule, bool json);
+
+// A refusal of the library: the events it raised, in order, and what the
+// tool can say of the options behind it (possibly nothing). Without --json,
+// a line on stderr per event, or one for a refusal without an event; with
+// it, {"refused":{"events":[CODE...],"reason":{"text":TEXT}}} on stdout, TEXT
+// being what those lines say after the code.
+struct Refusal {
+  std::vector<int> events;
+  std::string cause;
+};
+void printRefusal(Refusal const& refusal, Charset const& charset, bool json);
+
+}  // namespace qxapp
+
+#endif  // QX_TOOLS_OUTPUT_H_
