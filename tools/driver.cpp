@@ -49,33 +49,37 @@ void recordEvent(EvReport const& report, void* events) {
   static_cast<std::vector<int>*>(events)->push_back(report.code);
 }
 
-// What the tool can say of the options behind a refusal: the option that
-// caused the event the library raised; after a refusal without an event,
-// the names over the length that the record takes.
+// Why the library refused identity. A refusal raises at most one event: the
+// reason is then its meaning, with the option that caused it where one did;
+// for a refusal without an event, the names over the length that the record
+// takes.
 Refusal explainRefusal(Identity const& identity, char const* given,
                        std::vector<int> const& events) {
-  Refusal refusal{events, ""};
-  for (int code : events) {
+  if (events.empty()) {
+    Refusal refusal{0, ""};
+    char const* separator = "";
     for (IdentityOption const& option : kIdentityOptions) {
-      if (code == option.missingEvent) refusal.cause = "no " + writtenAs(option, given) + " given";
-      // The library raises a too-long event only for a text that it was given,
-      // and no event has the code 0 of an option without one.
-      if (code == option.tooLongEvent) {
-        refusal.cause = writtenAs(option, given) + " has " +
-                        std::to_string(std::strlen(identity.*option.field)) + " characters";
+      char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
+      if (option.tooLongEvent == 0 && option.limit != 0 && value != nullptr &&
+          std::strlen(value) > option.limit) {
+        refusal.reason += separator + writtenAs(option, given) + " longer than " +
+                          std::to_string(option.limit) + " characters (it has " +
+                          std::to_string(std::strlen(value)) + ")";
+        separator = ", ";
       }
     }
+    return refusal;
   }
-  if (!events.empty()) return refusal;
-  char const* separator = "";
+  Refusal refusal{events.front(), QXApplication::eventMeaning(events.front())};
   for (IdentityOption const& option : kIdentityOptions) {
-    char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
-    if (option.tooLongEvent == 0 && option.limit != 0 && value != nullptr &&
-        std::strlen(value) > option.limit) {
-      refusal.cause += separator + writtenAs(option, given) + " longer than " +
-                       std::to_string(option.limit) + " characters (it has " +
-                       std::to_string(std::strlen(value)) + ")";
-      separator = ", ";
+    if (refusal.event == option.missingEvent) {
+      refusal.reason += " (no " + writtenAs(option, given) + " given)";
+    }
+    // The library raises a too-long event only for a text that it was given,
+    // and no event has the code 0 of an option without one.
+    if (refusal.event == option.tooLongEvent) {
+      refusal.reason += " (" + writtenAs(option, given) + " has " +
+                        std::to_string(std::strlen(identity.*option.field)) + " characters)";
     }
   }
   return refusal;
@@ -84,7 +88,8 @@ Refusal explainRefusal(Identity const& identity, char const* given,
 // Shows why the library refused identity.
 void showRefusal(Identity const& identity, char const* given, bool json,
                  Invocation const& invocation) {
-  printRefusal(explainRefusal(identity, given, invocation.events), invocation.charset, json);
+  Refusal const refusal = explainRefusal(identity, given, invocation.events);
+  printRefusal(refusal, invocation.charset, json);
 }
 
 // Stores an identity the way a caller would: a named init when some part of

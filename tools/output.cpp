@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "appclient/qxappclient.h"
-
 namespace qxapp {
 
 namespace {
@@ -107,28 +105,16 @@ void printComparison(bool same, Rule rule, bool json) {
 }
 
 void printRefusal(Refusal const& refusal, Charset const& charset, bool json) {
-  std::string const inParentheses = refusal.cause.empty() ? "" : " (" + refusal.cause + ")";
-  std::string events;  // the JSON array's elements
-  std::string reason = refusal.events.empty() ? refusal.cause : "";
-  char const* comma = "";
-  char const* semicolon = "";
-  for (int code : refusal.events) {
-    std::string const explained = QXApplication::eventMeaning(code) + inParentheses;
-    if (!json) {
-      std::string line = "refused: ";
-      appendFormatted(line, "0x%08x ", static_cast<unsigned>(code));
-      printDiagnostic(line + explained);
-    }
-    events += comma + std::to_string(code);
-    reason += semicolon + explained;
-    comma = ",";
-    semicolon = "; ";
-  }
   if (json) {
-    std::printf("{\"refused\":{\"events\":[%s],\"reason\":{%s}}}\n", events.c_str(),
-                jsonText(reason.c_str(), charset).c_str());
-  } else if (refusal.events.empty()) {
-    printDiagnostic("refused without an event: " + refusal.cause);
+    std::printf("{\"refused\":{\"events\":[%s],\"reason\":{%s}}}\n",
+                refusal.event == 0 ? "" : std::to_string(refusal.event).c_str(),
+                jsonText(refusal.reason.c_str(), charset).c_str());
+  } else if (refusal.event == 0) {
+    printDiagnostic("refused without an event: " + refusal.reason);
+  } else {
+    std::string line = "refused: ";
+    appendFormatted(line, "0x%08x ", static_cast<unsigned>(refusal.event));
+    printDiagnostic(line + refusal.reason);
   }
 }
 

@@ -6,7 +6,6 @@
 #define QX_TOOLS_OUTPUT_H_
 
 #include <string>
-#include <vector>
 
 #include "netmsg/nwapplication.h"
 #include "tools/shown_text.h"
@@ -35,14 +34,13 @@ void printNumbers(char const* text, int vorlen, int number, bool wellFormed, Cha
 enum class Rule { kNumberStrings, kNamesAndType, kNoIdentity };
 void printComparison(bool same, Rule rule, bool json);
 
-// A refusal of the library: the events it raised, in order, and what the
-// tool can say of the options behind it (possibly nothing). Without --json,
-// a line on stderr per event, or one for a refusal without an event; with
-// it, {"refused":{"events":[CODE...],"reason":{"text":TEXT}}} on stdout, TEXT
-// being what those lines say after the code.
+// A refusal of the library: the event it raised (0 for none) and why, in
+// words. Without --json, one line on stderr; with it, on stdout,
+// {"refused":{"events":[CODE],"reason":{"text":REASON}}}, the events empty
+// for a refusal without an event.
 struct Refusal {
-  std::vector<int> events;
-  std::string cause;
+  int event;
+  std::string reason;
 };
 void printRefusal(Refusal const& refusal, Charset const& charset, bool json);
 
