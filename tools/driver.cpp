@@ -222,11 +222,10 @@ int runCompare(Request const& request, Invocation& invocation) {
     return kExitCompareRefused;
   }
   bool const same = first.compare(other) != 0;
-  printComparison(same,
-                  request.first.number != nullptr ? Rule::kNumberStrings
-                  : request.first.named           ? Rule::kNamesAndType
-                                                  : Rule::kNoIdentity,
-                  request.json);
+  Rule const& rule = request.first.number != nullptr ? kByNumber
+                     : request.first.named           ? kByNames
+                                                     : kNoIdentity;
+  printComparison(same, rule, request.json);
   if (request.first.shortClient != nullptr) {
     printDiagnostic("warning: compare does not look at --short-client");
   }

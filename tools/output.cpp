@@ -58,16 +58,6 @@ void printMessageJson(NWApplication const& msg, Charset const& charset) {
   std::puts((json + "}").c_str());
 }
 
-struct RuleText {
-  char const* json;
-  char const* text;
-};
-constexpr RuleText kRuleTexts[] = {
-    {"number strings", "decided by the number strings, byte for byte"},
-    {"names and type", "decided by the names, letter case ignored, and the type"},
-    {"no identity", "the first record has no identity, so it matches nothing"},
-};
-
 }  // namespace
 
 void printDiagnostic(std::string const& line) {
@@ -95,12 +85,11 @@ void printNumbers(char const* text, int vorlen, int number, bool wellFormed, Cha
   }
 }
 
-void printComparison(bool same, Rule rule, bool json) {
-  RuleText const& shown = kRuleTexts[static_cast<int>(rule)];
+void printComparison(bool same, Rule const& rule, bool json) {
   if (json) {
-    std::printf("{\"same\":%s,\"rule\":\"%s\"}\n", jsonBool(same), shown.json);
+    std::printf("{\"same\":%s,\"rule\":\"%s\"}\n", jsonBool(same), rule.json);
   } else {
-    std::printf("%s: %s\n", same ? "same" : "different", shown.text);
+    std::printf("%s: %s\n", same ? "same" : "different", rule.text);
   }
 }
 

@@ -30,9 +30,18 @@ void printMessage(NWApplication const& msg, Charset const& charset, bool json);
 void printNumbers(char const* text, int vorlen, int number, bool wellFormed, Charset const& charset,
                   bool json);
 
-// The rule by which compare decided, chosen by the first record's identity.
-enum class Rule { kNumberStrings, kNamesAndType, kNoIdentity };
-void printComparison(bool same, Rule rule, bool json);
+// The rule by which compare decided, chosen by the first record's identity,
+// as JSON and as text.
+struct Rule {
+  char const* json;
+  char const* text;
+};
+constexpr Rule kByNumber{"number strings", "decided by the number strings, byte for byte"};
+constexpr Rule kByNames{"names and type",
+                        "decided by the names, letter case ignored, and the type"};
+constexpr Rule kNoIdentity{"no identity",
+                           "the first record has no identity, so it matches nothing"};
+void printComparison(bool same, Rule const& rule, bool json);
 
 // A refusal of the library: the event it raised (0 for none) and why, in
 // words. Without --json, one line on stderr; with it, on stdout,

@@ -2,20 +2,8 @@
 // qxapp: shows what QXApplication records send and how they compare, for
 // support engineers. This file is its command line: the help, the reading of
 // the arguments into a Request, and main; driver.h runs the request on
-// records, output.h shows the result.
-//
-//   qxapp message [--json] [IDENTITY...]   prints the session message a record fills
-//   qxapp number [--json] [--] TEXT        prints the two numbers read from a number string
-//   qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
-//                                          tells whether two records name one application
-//   qxapp help [COMMAND]                   usage; also --help and -h, anywhere among a
-//                                          command's options
-//   qxapp --version
-//
-// Exit status of message and number: 0 done, 1 the library refused the input,
-// 2 bad command line, 3 the output could not be written. Of compare, in the
-// manner of cmp and diff: 0 same, 1 different, 2 bad command line, 3 the
-// output could not be written, 4 the library refused an identity.
+// records, output.h shows the result. Its commands, options and exit
+// statuses are those that tools/help.txt gives.
 //
 // The records work in the C locale: the tool never sets the process locale,
 // so compare decides as it does inside any component. The user's character
@@ -167,10 +155,12 @@ void readOption(Command const& command, int argc, char** argv, int* index, Comma
   if (option == nullptr) {
     char const* const hint =
         command.operand != nullptr ? "a TEXT that starts with - goes after --; " : "";
-    return refuse(line, usageError("unknown option " + quoted(word, charset), &command, hint));
+    refuse(line, usageError("unknown option " + quoted(word, charset), &command, hint));
+    return;
   }
   if (equals == nullptr && *index + 1 == argc) {
-    return refuse(line, usageError("missing value for " + name, &command));
+    refuse(line, usageError("missing value for " + name, &command));
+    return;
   }
   char const* const value = equals != nullptr ? equals + 1 : argv[++*index];
   if (option->field != nullptr) {

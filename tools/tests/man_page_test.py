@@ -4,10 +4,11 @@
     python3 man_page_test.py QXAPP PAGE
 
 PAGE is the roff source (tools/qxapp.1.in, or the page the build made from
-it). The help is what `qxapp --help` and `qxapp COMMAND --help` print. Both
-must give the same synopsis, the same commands, for each command the same
-options with the same values and the same exit statuses, and the page must
-list every option the help names. Prints each difference and exits 1.
+it). The help is what `qxapp --help` and `qxapp COMMAND --help` print, from
+tools/help.txt. Both must give the same synopsis, the same commands, for
+each command the same options with the same values and the same exit
+statuses, and the page must list every option the help names. Prints each
+difference and exits 1.
 """
 
 import re
