@@ -95,27 +95,20 @@ void showRefusal(Identity const& identity, char const* given, bool json,
 // Stores an identity the way a caller would: a named init when some part of
 // a name was given (the six-argument one with an instance), then init with
 // the number string, then the short client name, which both inits empty.
-// Returns false after showing why the library refused.
-bool storeIdentity(Identity const& identity, char const* given, bool json, QXApplication& record,
-                   Invocation& invocation) {
+// Returns false when the library refused, its event in invocation.events.
+bool storeIdentity(Identity const& identity, QXApplication& record, Invocation& invocation) {
   invocation.events.clear();
+  bool stored = true;
   if (identity.named) {
-    int const stored = identity.instance != nullptr
-                           ? record.init(identity.scope, identity.client, identity.type,
-                                         identity.instance, identity.subclient, identity.backupSet)
-                           : record.init(identity.scope, identity.client, identity.type,
-                                         identity.subclient, identity.backupSet);
-    if (stored == 0) {
-      showRefusal(identity, given, json, invocation);
-      return false;
-    }
+    stored = (identity.instance != nullptr
+                  ? record.init(identity.scope, identity.client, identity.type, identity.instance,
+                                identity.subclient, identity.backupSet)
+                  : record.init(identity.scope, identity.client, identity.type, identity.subclient,
+                                identity.backupSet)) != 0;
   }
-  if (identity.number != nullptr && record.init(identity.number) == 0) {
-    showRefusal(identity, given, json, invocation);
-    return false;
-  }
-  if (identity.shortClient != nullptr) record.setShortClient(identity.shortClient);
-  return true;
+  if (stored && identity.number != nullptr) stored = record.init(identity.number) != 0;
+  if (stored && identity.shortClient != nullptr) record.setShortClient(identity.shortClient);
+  return stored;
 }
 
 // Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
@@ -179,11 +172,8 @@ void collectEvents(Invocation& invocation) {
 
 int runMessage(Request const& request, Invocation& invocation) {
   QXApplication record;
-  if (!storeIdentity(request.first, kAsOptions, request.json, record, invocation)) {
-    return kExitRefused;
-  }
   QXSessionMsg msg;  // releases the buffers on every path
-  if (msg.fill(record) == 0) {
+  if (!storeIdentity(request.first, record, invocation) || msg.fill(record) == 0) {
     showRefusal(request.first, kAsOptions, request.json, invocation);
     return kExitRefused;
   }
@@ -197,7 +187,8 @@ int runNumber(Request const& request, Invocation& invocation) {
   Identity given;
   given.number = text;
   QXApplication record;
-  if (!storeIdentity(given, kAsTextOperand, request.json, record, invocation)) {
+  if (!storeIdentity(given, record, invocation)) {
+    showRefusal(given, kAsTextOperand, request.json, invocation);
     return kExitRefused;
   }
   NumberForm const form = formOf(text);
@@ -217,8 +208,12 @@ int runNumber(Request const& request, Invocation& invocation) {
 int runCompare(Request const& request, Invocation& invocation) {
   QXApplication first;
   QXApplication other;
-  if (!storeIdentity(request.first, kAsOptions, request.json, first, invocation) ||
-      !storeIdentity(request.other, kAsOtherOptions, request.json, other, invocation)) {
+  if (!storeIdentity(request.first, first, invocation)) {
+    showRefusal(request.first, kAsOptions, request.json, invocation);
+    return kExitCompareRefused;
+  }
+  if (!storeIdentity(request.other, other, invocation)) {
+    showRefusal(request.other, kAsOtherOptions, request.json, invocation);
     return kExitCompareRefused;
   }
   bool const same = first.compare(other) != 0;

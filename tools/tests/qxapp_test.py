@@ -417,6 +417,10 @@ BAD_COMMAND_LINES = [
 REFUSALS = [
     Case("refused_client_missing", ["message", "--scope", "s", "--subclient", "sub",
                                     "--backup-set", "bs"], 1, stderr=CLIENT_MISSING),
+    # A refused named identity is not followed by the number string, which
+    # the record would take.
+    Case("refused_names_then_number", ["message", "--scope", "s", "--number", "1:2"], 1,
+         stderr=CLIENT_MISSING),
     Case("refused_scope_missing", ["message", "--client", "c", "--subclient", "sub",
                                    "--backup-set", "bs"], 1, stderr=SCOPE_MISSING),
     Case("refused_subclient_missing", ["message", "--scope", "s", "--client", "c",
