@@ -39,7 +39,9 @@ constexpr int kExitUsage = 2;
 constexpr int kExitOutput = 3;
 
 // A section of the help text: the lines after "@ NAME" up to the blank line
-// before the next section. The build ends the text as if one followed.
+// before the next section. The build ends the text as if one followed. Only
+// the names of sections that help.txt holds are asked for, each by a case of
+// the tests.
 std::string_view helpSection(std::string const& name) {
   std::string_view const text = qxapp::kHelpText;
   std::string const head = "\n@ " + name + "\n";
