@@ -7,8 +7,7 @@
 # fails.
 #   bash .ci/lint.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 need_packages cmake g++ ninja-build clang-format clang-tidy-14 clang-tidy-19 cppcheck
 
 # Every C++ file of the repo, tracked or new and not ignored, in the style of

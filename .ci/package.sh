@@ -20,8 +20,7 @@
 #     through pkg-config) and as a foreign caller does (tests/c_interface_ctypes.py).
 # Builds in build/package/{opt,usr,static}, or below $QX_PACKAGE_BUILD_DIR.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 need_packages cmake g++ make pkg-config dpkg-dev file binutils man-db bsdextrautils git python3
 
