@@ -25,8 +25,7 @@
 #     them is installed already.
 #   bash .ci/debian.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 need_packages cmake g++ make pkg-config dpkg-dev file binutils git lintian devscripts
 
