@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// The stand-in's EvEvent (events/evevent.cpp): attaching int arguments in
+// little-endian order, the report a handler receives, and the line written
+// on standard error when no handler is installed.
 #include <gtest/gtest.h>
 
 #include <climits>
