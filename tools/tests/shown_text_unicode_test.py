@@ -158,8 +158,7 @@ def shown_otherwise(job):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    inputs = INPUTS
-    bounds = [len(inputs) * i // SLICES for i in range(SLICES + 1)]
+    bounds = [len(INPUTS) * i // SLICES for i in range(SLICES + 1)]
     jobs = [(sys.argv[1], reader, bounds[i], bounds[i + 1])
             for reader in LOCALES for i in range(SLICES)]
     # The workers are forked, so they share the classification made above.
@@ -177,7 +176,7 @@ def main():
             continue
         failed = True
         print("%s: %d of %d texts shown otherwise (unicodedata %s); the first of them:"
-              % (locale, len(wrong), len(inputs), unicodedata.unidata_version))
+              % (locale, len(wrong), len(INPUTS), unicodedata.unidata_version))
         for text, got in wrong[:20]:
             print("  %s\n    got      %r\n    expected %r"
                   % (text.hex(), got.decode("utf-8", "backslashreplace"),
