@@ -204,7 +204,8 @@ constexpr int kTextCount = sizeof kTexts / sizeof kTexts[0];
 
 constexpr int kSlots = 3;
 
-// The operations, by the value the input gives for them.
+// The operations, by the value the input gives for them. A new one goes at
+// the end, so that the committed corpus keeps its meaning.
 enum Operation {
   kCreate,
   kCopy,

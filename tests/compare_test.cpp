@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// compare: which pairs of records name the same application (names matched
+// without letter case, the number string exactly), in both forms of the
+// member, and a record against itself.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// constructSessionMsg and releaseSessionMsg: the fields each identity fills,
+// buffers of exactly their text's length plus one, the short client name in
+// place of the client name, and the QXSessionMsg holder.
 #include <gtest/gtest.h>
 
 #include <climits>
