@@ -81,6 +81,22 @@ enum QXEventCode : int {
       0x13000093,  // named init: backup set over 1023 chars; int 1024 attached
 };
 
+// Why an operation was refused, for a caller that has no event handler. A
+// refusal that raises an event has that event's code as its reason; one that
+// raises none has one of the codes below, which are small and equal no event
+// code, so a reason tells whether an event was raised. 0: not refused.
+enum QXRefusalReason : int {
+  kQXRefusalNone = 0,
+  kQXRefusalScopeNameTooLong = 1,     // named init, received message: scope over 1023 chars
+  kQXRefusalInstanceNameTooLong = 2,  // six-argument init, received message: instance over 1023
+  kQXRefusalNumberStringNull = 3,     // init(char const*), setNumberString, received number: null
+  kQXRefusalNumberStringTooLongToSet = 4,  // setNumberString: 25 or more characters
+  kQXRefusalFlagNotZeroOrOne = 5,          // received message: hasNames or hasNumber not 0 or 1
+  kQXRefusalNoFlag = 6,                    // received message: hasNames and hasNumber both 0
+  kQXRefusalShortClientNull = 7,           // setShortClient: null
+  kQXRefusalAppTypeNameNull = 8,           // setAppTypeName: null
+};
+
 class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
  public:
   static constexpr std::size_t kNameCapacity = 1024;  // scope, instance, subclient, backup set
@@ -143,14 +159,24 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
            char const* backupSet);
   int init(char const* scope, char const* client, QXAppType appType, char const* instance,
            char const* subclient, char const* backupSet);
+  // The same, each giving in reason why it refused, or 0 when it was done.
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* subclient, char const* backupSet, int& reason);
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* instance, char const* subclient, char const* backupSet,
+                         int& reason);
 
   // Numbered identity. Refused: null, without an event; 25 or more
   // characters, with kQXEventNumberStringTooLong. The form is not checked.
   // Empties the short client and application type names.
   int init(char const* numberString);
+  [[nodiscard]] int init(char const* numberString, int& reason);
   // As init(char const*), but without a result or an event, and it keeps the
   // short client and application type names.
   void setNumberString(char const* numberString);
+  // The same, with a result and a reason: kQXRefusalNumberStringNull or
+  // kQXRefusalNumberStringTooLongToSet, since it raises no event.
+  [[nodiscard]] int setNumberString(char const* numberString, int& reason);
   // The number string; null while the record holds none. Valid while the
   // record lives, and it shows the number string stored later.
   char const* getAppNumberString() const;
@@ -175,6 +201,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // release a message (releaseSessionMsg) before filling it again, or let a
   // QXSessionMsg (appclient/qxsessionmsg.h) do both.
   int constructSessionMsg(NWApplication& msg);
+  [[nodiscard]] int constructSessionMsg(NWApplication& msg, int& reason);
 
   // The other end of the session: a record from a received message, whose
   // texts are untrusted. msg is read, never changed, and its buffers stay
@@ -195,6 +222,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // filled from the record then equals msg in the flags and in every field
   // they make meaningful.
   int initFromSessionMsg(NWApplication const& msg);
+  [[nodiscard]] int initFromSessionMsg(NWApplication const& msg, int& reason);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly
   // prepared (NWApplication{}: fields null, appType and both flags 0). Each
@@ -204,6 +232,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // The short text of a code a record raises, such as "client name missing";
   // "unknown event code" for any other. Static text, never null.
   static char const* eventMeaning(int code);
+  // The short text of a refusal reason: eventMeaning's for an event code,
+  // one of its own for every other QXRefusalReason ("scope name longer than
+  // 1023 characters"), "not refused" for 0 and "unknown refusal reason" for
+  // any other value. Static text, never null.
+  static char const* refusalText(int reason);
 
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and
@@ -231,6 +264,10 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // short client name is sent in place of the client name.
   void setShortClient(char const* shortClient);
   void setAppTypeName(char const* appTypeName);
+  // The same, with a result: 0, and kQXRefusalShortClientNull or
+  // kQXRefusalAppTypeNameNull in reason, for null.
+  [[nodiscard]] int setShortClient(char const* shortClient, int& reason);
+  [[nodiscard]] int setAppTypeName(char const* appTypeName, int& reason);
 
   // Ids in the order client, [instance,] subclient, backup set, which is
   // also the order getNumerics writes them in. The three-argument forms
@@ -254,8 +291,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // (defined in the source file).
   struct Names;
   QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
-  QXAPPCLIENT_LOCAL int initNames(Names& names);
+  QXAPPCLIENT_LOCAL int initNames(Names& names, int& reason);
   QXAPPCLIENT_LOCAL int testNames(Names& names);
+  QXAPPCLIENT_LOCAL int initNumber(char const* numberString, int& reason);
+  QXAPPCLIENT_LOCAL int fillSessionMsg(NWApplication& msg, int& reason);
+  QXAPPCLIENT_LOCAL int receive(NWApplication const& msg, int& reason);
   QXAPPCLIENT_LOCAL void storeNames(Names const& names, char* client);
 
   char scopeName_[kNameCapacity];

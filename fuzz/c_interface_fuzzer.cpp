@@ -454,20 +454,17 @@ void Run::step(FuzzedDataProvider& in, int step) {
       });
       cppStatus = cpp(record != nullptr, [&] {
         char const* const argument = text.cpp(*this);
+        int reason = 0;
         switch (operation) {
           case kInitNumber:
             return doneOrRefused(record->init(argument));
           case kSetNumberString:
-            record->setNumberString(argument);
-            break;
+            return doneOrRefused(record->setNumberString(argument, reason));
           case kSetShortClient:
-            record->setShortClient(argument);
-            break;
+            return doneOrRefused(record->setShortClient(argument, reason));
           default:
-            record->setAppTypeName(argument);
-            break;
+            return doneOrRefused(record->setAppTypeName(argument, reason));
         }
-        return int{QX_OK};
       });
       break;
     }
