@@ -155,10 +155,10 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // form empties the short client and application type names and leaves the
   // instance name; the six-argument form keeps the former and stores the
   // latter.
-  int init(char const* scope, char const* client, QXAppType appType, char const* subclient,
-           char const* backupSet);
-  int init(char const* scope, char const* client, QXAppType appType, char const* instance,
-           char const* subclient, char const* backupSet);
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* subclient, char const* backupSet);
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* instance, char const* subclient, char const* backupSet);
   // The same, each giving in reason why it refused, or 0 when it was done.
   [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
                          char const* subclient, char const* backupSet, int& reason);
@@ -169,7 +169,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // Numbered identity. Refused: null, without an event; 25 or more
   // characters, with kQXEventNumberStringTooLong. The form is not checked.
   // Empties the short client and application type names.
-  int init(char const* numberString);
+  [[nodiscard]] int init(char const* numberString);
   [[nodiscard]] int init(char const* numberString, int& reason);
   // As init(char const*), but without a result or an event, and it keeps the
   // short client and application type names.
@@ -200,7 +200,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // A field that still holds a buffer is overwritten and that buffer leaks:
   // release a message (releaseSessionMsg) before filling it again, or let a
   // QXSessionMsg (appclient/qxsessionmsg.h) do both.
-  int constructSessionMsg(NWApplication& msg);
+  [[nodiscard]] int constructSessionMsg(NWApplication& msg);
   [[nodiscard]] int constructSessionMsg(NWApplication& msg, int& reason);
 
   // The other end of the session: a record from a received message, whose
@@ -221,7 +221,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // fields stay. The ids and the application type name stay. A message
   // filled from the record then equals msg in the flags and in every field
   // they make meaningful.
-  int initFromSessionMsg(NWApplication const& msg);
+  [[nodiscard]] int initFromSessionMsg(NWApplication const& msg);
   [[nodiscard]] int initFromSessionMsg(NWApplication const& msg, int& reason);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly
@@ -242,8 +242,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // byte, when this record has one; else by names (letter case ignored) and
   // application type when this record has names; else 0. Only this record's
   // flags are consulted. The non-const form does the same.
-  int compare(QXApplication const& other) const;
-  int compare(QXApplication const& other);
+  [[nodiscard]] int compare(QXApplication const& other) const;
+  [[nodiscard]] int compare(QXApplication const& other);
 
   // The getters return their field whatever hasNames says.
   // The client name; null when there is none. Valid until the next named
