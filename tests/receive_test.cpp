@@ -502,6 +502,16 @@ TEST_F(ReceiveTest, TextsFromTheRecordItself) {
          return Received{1, 1, "s", "c", 8, li, d.getInstance(), "b", "9:9"};
        },
        {"s", "c", li, li, "b", "9:9"}},
+      {"scope from the instance, stored before the new instance",
+       [](QXApplication const& d) {
+         return Received{1, 1, d.getInstance(), "c", 8, "New-instance", "u", "b", "9:9"};
+       },
+       {"1:2", "c", "New-instance", "u", "b", "9:9"}},
+      {"instance from the short client name, stored before it is emptied",
+       [](QXApplication const& d) {
+         return Received{1, 1, "s", "c", 8, d.getShortClient(), "u", "b", "9:9"};
+       },
+       {"s", "c", "Short", "u", "b", "9:9"}},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);
