@@ -21,7 +21,7 @@ constexpr int kNameCapacityArgument = static_cast<int>(QXApplication::kNameCapac
 
 // Copies a text of known length into a fixed field and terminates it. The
 // text may lie in the field itself: then it is moved, never memcpy'd.
-void storeText(char* field, char const* text, std::size_t length) {
+void storeMeasuredText(char* field, char const* text, std::size_t length) {
   if (field != text) std::memmove(field, text, length);
   field[length] = '\0';
 }
@@ -30,7 +30,7 @@ void storeText(char* field, char const* text, std::size_t length) {
 // up to the NUL: both arrays have the same capacity and the source always
 // holds its NUL within it.
 template <std::size_t kCapacity>
-void copyText(char (&field)[kCapacity], char const (&text)[kCapacity]) {
+void copyWholeField(char (&field)[kCapacity], char const (&text)[kCapacity]) {
   std::strcpy(field, text);
 }
 
@@ -46,7 +46,7 @@ bool sameClient(char const* left, char const* right) {
 // Reads a decimal number the way atoi does (white space, an optional sign,
 // digits up to the first non-digit), but saturates outside the int range
 // instead of overflowing.
-int toInt(char const* text) {
+int toIntSaturated(char const* text) {
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   bool const negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
@@ -60,16 +60,18 @@ int toInt(char const* text) {
   return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
 }
 
-// Reads the vorlen id (wantRest false) or the application number (wantRest
-// true) from a number string. Works on a copy local to the call, since
+// The two numbers of a number string.
+enum class NumberPart { kVorlenId, kAppNumber };
+
+// Reads one part of a number string. Works on a copy local to the call, since
 // strtok_r writes into the text it splits.
-int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], bool wantRest) {
+int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], NumberPart which) {
   char copy[QXApplication::kNumberCapacity];
-  copyText(copy, numberString);
+  copyWholeField(copy, numberString);
   char* save = nullptr;
   char const* part = strtok_r(copy, ":", &save);
-  if (part != nullptr && wantRest) part = strtok_r(nullptr, "", &save);
-  return part == nullptr ? 0 : toInt(part);
+  if (part != nullptr && which == NumberPart::kAppNumber) part = strtok_r(nullptr, "", &save);
+  return part == nullptr ? 0 : toIntSaturated(part);
 }
 
 // The reasons of the refusals that raise no event lie below every event code.
@@ -115,7 +117,8 @@ std::size_t lengthNow(QXApplication const& record, char const* text, std::size_t
 // Places a new buffer holding text in a message field, storing it in the
 // field before testing it, so that a buffer not obtained leaves the field
 // null; that refuses with kQXEventNoMemory on record.
-bool placeText(EvEvent& record, int& reason, char*& field, char const* text, std::size_t length) {
+bool fillMessageField(EvEvent& record, int& reason, char*& field, char const* text,
+                      std::size_t length) {
   field = new (std::nothrow) char[length + 1];
   if (field == nullptr) {
     refuse(record, reason, kQXEventNoMemory);
@@ -136,7 +139,7 @@ int testNumber(char const* text, std::size_t& length) {
 }
 
 // A new[] buffer holding text with its NUL; null when it was not obtained.
-char* newCopy(char const* text) {
+char* newBufferCopy(char const* text) {
   std::size_t const size = std::strlen(text) + 1;
   char* const copy = new (std::nothrow) char[size];
   if (copy != nullptr) std::memcpy(copy, text, size);
@@ -218,18 +221,18 @@ QXApplication::QXApplication() {
 }
 
 QXApplication::QXApplication(QXApplication const& other) : EvEvent() {
-  copyText(scopeName_, other.scopeName_);
+  copyWholeField(scopeName_, other.scopeName_);
   clientName_ = nullptr;
   copyClientName(other);
   appType_ = other.appType_;
-  copyText(instanceName_, other.instanceName_);
-  copyText(subclientName_, other.subclientName_);
-  copyText(backupSetName_, other.backupSetName_);
+  copyWholeField(instanceName_, other.instanceName_);
+  copyWholeField(subclientName_, other.subclientName_);
+  copyWholeField(backupSetName_, other.backupSetName_);
   clientId_ = other.clientId_;
   instanceId_ = other.instanceId_;
   subclientId_ = other.subclientId_;
   backupSetId_ = other.backupSetId_;
-  copyText(numberString_, other.numberString_);
+  copyWholeField(numberString_, other.numberString_);
   hasNames_ = other.hasNames_;
   hasNumber_ = other.hasNumber_;
   // The destructor does not run for a construction cut short, so the
@@ -245,22 +248,22 @@ QXApplication::QXApplication(QXApplication const& other) : EvEvent() {
 
 QXApplication& QXApplication::operator=(QXApplication const& other) {
   if (&other == this) return *this;
-  copyText(scopeName_, other.scopeName_);
+  copyWholeField(scopeName_, other.scopeName_);
   delete[] clientName_;
   clientName_ = nullptr;
   copyClientName(other);
   shortClient_ = other.shortClient_;
   appTypeName_ = other.appTypeName_;
   appType_ = other.appType_;
-  copyText(instanceName_, other.instanceName_);
-  copyText(subclientName_, other.subclientName_);
-  copyText(backupSetName_, other.backupSetName_);
+  copyWholeField(instanceName_, other.instanceName_);
+  copyWholeField(subclientName_, other.subclientName_);
+  copyWholeField(backupSetName_, other.backupSetName_);
   hasNames_ = other.hasNames_;
   clientId_ = other.clientId_;
   instanceId_ = other.instanceId_;
   subclientId_ = other.subclientId_;
   backupSetId_ = other.backupSetId_;
-  copyText(numberString_, other.numberString_);
+  copyWholeField(numberString_, other.numberString_);
   hasNumber_ = other.hasNumber_;
   return *this;
 }
@@ -272,7 +275,7 @@ void QXApplication::copyClientName(QXApplication const& source) {
     clientName_ = nullptr;
     return;
   }
-  clientName_ = newCopy(source.clientName_);
+  clientName_ = newBufferCopy(source.clientName_);
   if (clientName_ == nullptr) raiseEventOf(*this, kQXEventNoMemory);
 }
 
@@ -309,8 +312,8 @@ int QXApplication::init(char const* scope, char const* client, QXAppType appType
 int QXApplication::initNames(Names& names, int& reason) {
   reason = testNames(names);
   if (reason != 0) return refuse(*this, reason);
-  storeText(scopeName_, names.scope, names.scopeLength);
-  char* const client = newCopy(names.client);
+  storeMeasuredText(scopeName_, names.scope, names.scopeLength);
+  char* const client = newBufferCopy(names.client);
   if (client == nullptr) {
     delete[] clientName_;
     clientName_ = nullptr;
@@ -357,13 +360,13 @@ void QXApplication::storeNames(Names const& names, char* client) {
   clientName_ = client;
   appType_ = names.appType;
   if (names.withInstance) {
-    storeText(instanceName_, names.instance,
-              lengthNow(*this, names.instance, names.instanceLength));
+    storeMeasuredText(instanceName_, names.instance,
+                      lengthNow(*this, names.instance, names.instanceLength));
   }
-  storeText(subclientName_, names.subclient,
-            lengthNow(*this, names.subclient, names.subclientLength));
-  storeText(backupSetName_, names.backupSet,
-            lengthNow(*this, names.backupSet, names.backupSetLength));
+  storeMeasuredText(subclientName_, names.subclient,
+                    lengthNow(*this, names.subclient, names.subclientLength));
+  storeMeasuredText(backupSetName_, names.backupSet,
+                    lengthNow(*this, names.backupSet, names.backupSetLength));
   delete[] released;
 }
 
@@ -380,7 +383,7 @@ int QXApplication::initNumber(char const* numberString, int& reason) {
   std::size_t length = 0;
   reason = testNumber(numberString, length);
   if (reason != 0) return refuse(*this, reason);
-  storeText(numberString_, numberString, length);
+  storeMeasuredText(numberString_, numberString, length);
   hasNumber_ = true;
   shortClient_.clear();
   appTypeName_.clear();
@@ -420,17 +423,17 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   // The number string as it was tested, since a name stored below may
   // overwrite the field it points into.
   char number[kNumberCapacity];
-  if (withNumber) storeText(number, msg.numberString, numberLength);
+  if (withNumber) storeMeasuredText(number, msg.numberString, numberLength);
   if (withNames) {
     // Obtained after the last test and before the first store, so that a
     // buffer not obtained leaves the record as it was.
-    char* const client = newCopy(names.client);
+    char* const client = newBufferCopy(names.client);
     if (client == nullptr) return refuse(*this, reason, kQXEventNoMemory);
-    storeText(scopeName_, names.scope, names.scopeLength);
+    storeMeasuredText(scopeName_, names.scope, names.scopeLength);
     storeNames(names, client);
     shortClient_.clear();
   }
-  if (withNumber) storeText(numberString_, number, numberLength);
+  if (withNumber) storeMeasuredText(numberString_, number, numberLength);
   hasNames_ = withNames;
   hasNumber_ = withNumber;
   return 1;
@@ -448,7 +451,7 @@ int QXApplication::setNumberString(char const* numberString, int& reason) {
   // the event's code.
   if (reason == kQXEventNumberStringTooLong) reason = kQXRefusalNumberStringTooLongToSet;
   if (reason != 0) return 0;
-  storeText(numberString_, numberString, length);
+  storeMeasuredText(numberString_, numberString, length);
   hasNumber_ = true;
   return 1;
 }
@@ -458,11 +461,11 @@ char const* QXApplication::getAppNumberString() const {
 }
 
 int QXApplication::getVorlenID() const {
-  return hasNumber_ ? readNumberPart(numberString_, false) : 0;
+  return hasNumber_ ? readNumberPart(numberString_, NumberPart::kVorlenId) : 0;
 }
 
 int QXApplication::getAppNumber() const {
-  return hasNumber_ ? readNumberPart(numberString_, true) : 0;
+  return hasNumber_ ? readNumberPart(numberString_, NumberPart::kAppNumber) : 0;
 }
 
 int QXApplication::constructSessionMsg(NWApplication& msg) {
@@ -477,7 +480,8 @@ int QXApplication::constructSessionMsg(NWApplication& msg, int& reason) {
 int QXApplication::fillSessionMsg(NWApplication& msg, int& reason) {
   reason = 0;
   if (hasNames_) {
-    if (!placeText(*this, reason, msg.scopeName, scopeName_, std::strlen(scopeName_))) return 0;
+    if (!fillMessageField(*this, reason, msg.scopeName, scopeName_, std::strlen(scopeName_)))
+      return 0;
     char const* client = shortClient_.data();
     std::size_t clientLength = shortClient_.size();
     if (clientLength == 0) {
@@ -485,17 +489,20 @@ int QXApplication::fillSessionMsg(NWApplication& msg, int& reason) {
       client = clientName_ != nullptr ? clientName_ : "";
       clientLength = std::strlen(client);
     }
-    if (!placeText(*this, reason, msg.clientName, client, clientLength)) return 0;
+    if (!fillMessageField(*this, reason, msg.clientName, client, clientLength)) return 0;
     msg.appType = static_cast<int>(appType_);
-    if (!placeText(*this, reason, msg.instanceName, instanceName_, std::strlen(instanceName_)))
+    if (!fillMessageField(*this, reason, msg.instanceName, instanceName_,
+                          std::strlen(instanceName_)))
       return 0;
-    if (!placeText(*this, reason, msg.subclientName, subclientName_, std::strlen(subclientName_)))
+    if (!fillMessageField(*this, reason, msg.subclientName, subclientName_,
+                          std::strlen(subclientName_)))
       return 0;
-    if (!placeText(*this, reason, msg.backupSetName, backupSetName_, std::strlen(backupSetName_)))
+    if (!fillMessageField(*this, reason, msg.backupSetName, backupSetName_,
+                          std::strlen(backupSetName_)))
       return 0;
   }
-  if (hasNumber_ &&
-      !placeText(*this, reason, msg.numberString, numberString_, std::strlen(numberString_))) {
+  if (hasNumber_ && !fillMessageField(*this, reason, msg.numberString, numberString_,
+                                      std::strlen(numberString_))) {
     return 0;
   }
   msg.hasNames = hasNames_ ? 1 : 0;
