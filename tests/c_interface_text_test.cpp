@@ -15,8 +15,8 @@
 
 namespace {
 
-// Every status of a header has a text of its own, never null; any other
-// value has the unknown one.
+// Every status of a header has a text of its own, never null nor empty; any
+// other value has the unknown one.
 void expectStatusTexts(char const* (*text)(int), std::initializer_list<int> statuses,
                        std::initializer_list<int> unknown) {
   std::vector<std::string> texts;
@@ -24,7 +24,7 @@ void expectStatusTexts(char const* (*text)(int), std::initializer_list<int> stat
     SCOPED_TRACE(status);
     ASSERT_NE(text(status), nullptr);
     texts.emplace_back(text(status));
-    EXPECT_FALSE(texts.back().empty());
+    EXPECT_NE(texts.back(), "");
     EXPECT_NE(texts.back(), "unknown status");
   }
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -44,8 +44,9 @@ TEST(CInterfaceTexts, StatusTexts) {
 
 TEST(CInterfaceTexts, EventBridgeStatusTexts) {
   SCOPED_TRACE("ev_status_text");
-  expectStatusTexts(ev_status_text, {EV_OK, EV_REFUSED, EV_NO_MEMORY, EV_NULL_ARGUMENT},
-                    {-1, EV_NULL_ARGUMENT + 1, INT_MIN, INT_MAX});
+  expectStatusTexts(ev_status_text,
+                    {EV_OK, EV_REFUSED, EV_NO_MEMORY, EV_NULL_ARGUMENT, EV_NOT_INSTALLED},
+                    {-1, EV_NOT_INSTALLED + 1, INT_MIN, INT_MAX});
 }
 
 // Every code, and codes next to them that are none.
