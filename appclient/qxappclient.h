@@ -301,7 +301,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   struct Names;
   QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
   QXAPPCLIENT_LOCAL int initNames(Names& names, int& reason);
-  QXAPPCLIENT_LOCAL int testNames(Names& names);
+  QXAPPCLIENT_LOCAL static int testNames(Names& names);
   QXAPPCLIENT_LOCAL int initNumber(char const* numberString, int& reason);
   QXAPPCLIENT_LOCAL int fillSessionMsg(NWApplication& msg, int& reason);
   QXAPPCLIENT_LOCAL int receive(NWApplication const& msg, int& reason);

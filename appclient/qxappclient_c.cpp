@@ -75,7 +75,7 @@ void forgetRefusal(qx_app_t* app) {
   if (app != nullptr) recordOf(app)->lastRefusal = 0;
 }
 template <typename Object>
-void forgetRefusal(Object const*) {}
+void forgetRefusal(Object const* /*object*/) {}
 
 template <typename Call, typename... Handles>
 int status(Call call, Handles... handles) noexcept {
