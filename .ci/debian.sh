@@ -13,8 +13,7 @@
 #     qxapp: not one "no", but for control flow (see below).
 #   bash .ci/debian.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 need_packages cmake g++ make dpkg-dev file binutils git lintian devscripts
 

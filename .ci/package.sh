@@ -7,11 +7,12 @@
 #     with its man page and the licence, with no absolute path baked in and
 #     run paths relative to $ORIGIN;
 #  2. the two programs of examples/consumer/ built and run, without
-#     LD_LIBRARY_PATH, every way a consumer takes the library in: find_package
-#     and pkg-config against the installed tree, and again once it is moved;
-#     find_package against the build tree; add_subdirectory; FetchContent
-#     from this git repository; find_package and pkg-config against a static
-#     build (BUILD_SHARED_LIBS=OFF);
+#     LD_LIBRARY_PATH, the ways a consumer takes the library in that CTest
+#     does not build (find_package of the build tree and of an installed
+#     tree, and add_subdirectory, are tests of examples/CMakeLists.txt):
+#     pkg-config against the installed tree; find_package and pkg-config
+#     once it is moved; FetchContent from this git repository; find_package
+#     and pkg-config against a static build (BUILD_SHARED_LIBS=OFF);
 #  3. the Debian packages from CPack (a build for the prefix /usr): their
 #     listings (dpkg-deb -c), control fields and copyright files, no run path
 #     in them, and the consumers built against their unpacked contents;
@@ -20,8 +21,7 @@
 #     through pkg-config) and as a foreign caller does (tests/c_interface_ctypes.py).
 # Builds in build/package/{opt,usr,static}, or below $QX_PACKAGE_BUILD_DIR.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 need_packages cmake g++ make pkg-config dpkg-dev file binutils man-db bsdextrautils git python3
 
@@ -228,8 +228,7 @@ check_c_interface() {
   echo "ok: the $name C interface from C99, C11 and ctypes"
 }
 
-step "package: consumers against the installed tree"
-cmake_consumer find_package "$work/installed-cmake" "$stage/$libdir" -DCMAKE_PREFIX_PATH="$stage"
+step "package: pkg-config consumer against the installed tree"
 pkgconfig_consumer pkg-config "$work/installed-pc" "$stage" "$stage/$libdir"
 
 step "package: the installed tree, moved"
@@ -241,21 +240,6 @@ cmake_consumer "moved find_package" "$work/moved-cmake" "$moved/qxappclient/$lib
 pkgconfig_consumer "moved pkg-config" "$work/moved-pc" "$moved/qxappclient" \
   "$moved/qxappclient/$libdir"
 check_c_interface moved "$moved/qxappclient" "$libdir"
-
-step "package: consumer against the build tree"
-cmake_consumer build-tree "$work/consumer-build" "$builds/opt" -DQxAppClient_DIR="$builds/opt"
-
-step "package: consumer with the library as a subdirectory"
-sub=$work/consumer-subdirectory
-cmake_consumer add_subdirectory "$sub" "$sub/qxappclient" \
-  -DQXCONSUMER_FROM=subdirectory -DQXCONSUMER_SOURCE_DIR="$repo"
-# A subproject adds no install rules, CPack settings, tests or tools of its own.
-cmake --install "$sub" --prefix "$work/sub-install" >/dev/null
-[ ! -e "$work/sub-install" ] || fail "the subproject installed: $(installed_files "$work/sub-install")"
-[ ! -e "$sub/CPackConfig.cmake" ] || fail "the subproject set up CPack"
-[ ! -e "$sub/qxappclient/tools" ] && [ ! -e "$sub/qxappclient/tests" ] ||
-  fail "the subproject built its tools or tests"
-echo "ok: the subproject installs nothing and leaves CPack alone"
 
 step "package: consumer with the library from FetchContent"
 commit=$(git rev-parse HEAD)

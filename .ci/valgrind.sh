@@ -4,13 +4,11 @@
 # leaks counted as errors.
 #   bash .ci/valgrind.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages g++ "${preset_packages[@]}" valgrind
+. "$(dirname "$0")/lib.sh"
+need_preset_packages g++ valgrind
 
 step "build (default preset; nothing to do when .ci/run built it already)"
-cmake --preset default
-cmake --build --preset default
+build_preset default
 
 # nouserintercepts: the test programs replace operator new and the nothrow
 # new[] to inject failures; valgrind must leave those replacements in place.
