@@ -27,6 +27,8 @@ for program in c_interface_c99 c_interface_c11 c_allocation; do
 done
 step "valgrind memcheck: beside the minimal support library"
 # As CTest runs it (tests/minimal_support/CMakeLists.txt says why).
-LD_BIND_NOW=1 LD_LIBRARY_PATH=build/default/tests/minimal_support/lib:build/default \
-  "${memcheck[@]}" build/default/tests/minimal_support/minimal_support_test
+for program in minimal_support_test refusal_reasons_test; do
+  LD_BIND_NOW=1 LD_LIBRARY_PATH=build/default/tests/minimal_support/lib:build/default \
+    "${memcheck[@]}" "build/default/tests/minimal_support/$program"
+done
 echo "valgrind: no errors, no leaks"

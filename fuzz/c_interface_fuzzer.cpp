@@ -204,7 +204,8 @@ constexpr int kTextCount = sizeof kTexts / sizeof kTexts[0];
 
 constexpr int kSlots = 3;
 
-// The operations, by the value the input gives for them.
+// The operations, by the value the input gives for them. A new one goes at
+// the end, so that the committed corpus keeps its meaning.
 enum Operation {
   kCreate,
   kCopy,
@@ -594,8 +595,8 @@ void Run::step(FuzzedDataProvider& in) {
       break;
     case kSetNumberString:
       withText(in, qx_app_set_number_string, [](QXApplication& r, char const* t) {
-        r.setNumberString(t);
-        return int{QX_OK};
+        int reason = 0;
+        return doneOrRefused(r.setNumberString(t, reason));
       });
       break;
     case kSessionMsg:
@@ -609,14 +610,14 @@ void Run::step(FuzzedDataProvider& in) {
       break;
     case kSetShortClient:
       withText(in, qx_app_set_short_client, [](QXApplication& r, char const* t) {
-        r.setShortClient(t);
-        return int{QX_OK};
+        int reason = 0;
+        return doneOrRefused(r.setShortClient(t, reason));
       });
       break;
     case kSetAppTypeName:
       withText(in, qx_app_set_app_type_name, [](QXApplication& r, char const* t) {
-        r.setAppTypeName(t);
-        return int{QX_OK};
+        int reason = 0;
+        return doneOrRefused(r.setAppTypeName(t, reason));
       });
       break;
     case kSetNumerics:

@@ -75,7 +75,8 @@ int modelCompare(RecordModel const& self, RecordModel const& other) {
 
 constexpr int kRecords = 3;
 
-// The operations, by the value the input gives for them.
+// The operations, by the value the input gives for them. A new one goes at
+// the end, so that the committed corpus keeps its meaning.
 enum Operation {
   kInitNames,
   kInitNamesWithInstance,

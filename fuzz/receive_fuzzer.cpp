@@ -145,8 +145,9 @@ void checkState(QXApplication& record, RecordModel const& s) {
   }
   if (!s.hasNames && s.client) {
     QXApplication probe;
-    probe.init(s.scope.c_str(), s.client->c_str(), QXAppType{s.appType}, s.instance.c_str(),
-               s.subclient.c_str(), s.backupSet.c_str());
+    check(probe.init(s.scope.c_str(), s.client->c_str(), QXAppType{s.appType}, s.instance.c_str(),
+                     s.subclient.c_str(), s.backupSet.c_str()) == 1,
+          "names held behind a clear flag taken by a named init");
     check(probe.compare(record) == 1, "names behind a clear flag");
   }
 }

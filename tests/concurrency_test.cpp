@@ -54,14 +54,17 @@ struct Records {
   QXApplication other;         // other names
 
   Records() {
-    numbered.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Bkp");
+    EXPECT_EQ(numbered.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Bkp"),
+              1);
     numbered.setNumberString(" 12:-345:6");
     numbered.setNumerics(1, 2, 3, 4);
     numbered.setShortClient("Short");
     numbered.setAppTypeName("TypeName");
     numberedTwin.setNumberString(" 12:-345:6");
-    named.init("SCOPE", "client", static_cast<QXAppType>(3), "INSTANCE", "sub", "BKP");
-    other.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Other");
+    EXPECT_EQ(named.init("SCOPE", "client", static_cast<QXAppType>(3), "INSTANCE", "sub", "BKP"),
+              1);
+    EXPECT_EQ(other.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Other"),
+              1);
   }
 
   // Through const records only: the const overloads of compare and
@@ -373,7 +376,7 @@ TEST(ConcurrencyOfCHandlers, RemovalWaitsForACallOnAnotherThread) {
   auto gate = std::make_unique<Gate>();
   ev_handler_t* installed = nullptr;
   ASSERT_EQ(ev_handler_install(blockFromC, gate.get(), &installed), EV_OK);
-  std::thread raiser([] { QXApplication().init("1234567890123456789012345"); });
+  std::thread raiser([] { static_cast<void>(QXApplication().init("1234567890123456789012345")); });
   gate->await(&Gate::entered);
   int removal = EV_NULL_ARGUMENT;
   std::thread remover([&] {
@@ -403,7 +406,8 @@ TEST(ConcurrencyOfCHandlers, InstallAndRemoveWhileEventsAreRaised) {
   for (int t = 0; t < kRaisers; ++t) {
     raisers.emplace_back([&done] {
       QXApplication record;
-      for (int i = 0; i < kEvents; ++i) record.init(nullptr, "client", QXAppType{1}, "sub", "set");
+      for (int i = 0; i < kEvents; ++i)
+        static_cast<void>(record.init(nullptr, "client", QXAppType{1}, "sub", "set"));
       ++done;
     });
   }
@@ -497,7 +501,7 @@ TEST(ConcurrencyOfCHandlers, EveryLockingPathOfTheBridge) {
   ev_handler_t* first = nullptr;
   ev_handler_t* second = nullptr;
   ASSERT_EQ(ev_handler_install(countFromC, &tally, &first), EV_OK);
-  QXApplication().init(nullptr, "client", QXAppType{1}, "sub", "set");
+  EXPECT_EQ(QXApplication().init(nullptr, "client", QXAppType{1}, "sub", "set"), 0);
   ASSERT_EQ(ev_handler_install(countFromC, &tally, &second), EV_OK);
   EXPECT_EQ(ev_handler_remove(first), EV_REFUSED);
   EXPECT_EQ(ev_handler_remove(second), EV_OK);
