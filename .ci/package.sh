@@ -187,7 +187,7 @@ check_programs() {
         ! needed "$dir/$program" | grep -q "^$lib\\.so" ||
           fail "the static $name $program needs $lib: $(needed "$dir/$program" | tr '\n' ' ')"
       else
-        ldd "$dir/$program" | grep -qF "$lib.so.$major => $from/" ||
+        grep -qF "$lib.so.$major => $from/" <<<"$(ldd "$dir/$program")" ||
           fail "the $name $program did not load $lib from $from: $(ldd "$dir/$program")"
       fi
     done
@@ -224,7 +224,7 @@ check_c_interface() {
       $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs qxappclient) -Wl,-rpath,"$dir"
     output=$("$exe" 2>&1) || fail "the $name C program ($std) failed: $output"
     for lib in libqxappclient libQxLib; do
-      ldd "$exe" | grep -qF "$lib.so.$major => $dir/" ||
+      grep -qF "$lib.so.$major => $dir/" <<<"$(ldd "$exe")" ||
         fail "the $name C program did not load $lib from $dir: $(ldd "$exe")"
     done
   done
