@@ -10,10 +10,9 @@
 # and a program written against the 1.0 headers (abi/1.0) builds and runs
 # with these libraries.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
-need_packages cmake g++ make abigail-tools
+need_packages cmake g++ make abigail-tools dpkg-dev
 
 current=$(mktemp -d)
 trap 'rm -rf "$current"' EXIT

@@ -7,8 +7,7 @@
 # more than 2% fails. It judges no timing. The figures and the commands that
 # reproduce them: docs/performance.md.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 # valgrind before the build: the benchmarks mark their measured loops for
 # callgrind only when its header is there.

@@ -6,15 +6,13 @@
 # of lines or of branches.
 #   bash .ci/coverage.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages g++ "${preset_packages[@]}" gcovr
+. "$(dirname "$0")/lib.sh"
+need_preset_packages g++ gcovr
 
 step "build with coverage and run every test"
-cmake --preset coverage
-cmake --build --preset coverage
+build_preset coverage
 find build/coverage -name '*.gcda' -delete  # count this run only
-ctest --preset coverage -j "$(nproc)"
+ctest --preset coverage
 
 step "coverage of appclient/ and events/"
 # Only the two libraries' own objects are read: a test that includes a header

@@ -10,9 +10,8 @@
 # exported. The first block that fails ends its document and fails this
 # script; the list of the blocks run is printed at the end either way.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages g++ clang libclang-rt-14-dev "${preset_packages[@]}"
+. "$(dirname "$0")/lib.sh"
+need_preset_packages g++ clang libclang-rt-14-dev
 
 # Writes the runnable blocks of document $1 as one script on stdout. Before
 # each block it records where the block starts, so that a failure names it.

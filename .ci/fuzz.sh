@@ -7,9 +7,8 @@
 # it from then on.
 #   bash .ci/fuzz.sh            # QX_FUZZ_SECONDS per target, 60 by default
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages clang libclang-rt-14-dev "${preset_packages[@]}"
+. "$(dirname "$0")/lib.sh"
+need_preset_packages clang libclang-rt-14-dev
 
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
@@ -17,8 +16,7 @@ seconds="${QX_FUZZ_SECONDS:-60}"
 targets=(numbers_fuzzer operations_fuzzer receive_fuzzer c_interface_fuzzer index_fuzzer)
 
 step "build the fuzz targets (clang, ASan, UBSan, libFuzzer)"
-cmake --preset fuzz
-cmake --build --preset fuzz --target "${targets[@]}"
+build_preset fuzz --target "${targets[@]}"
 
 step "replay the committed corpora"
 ctest --test-dir build/fuzz -R '^fuzz\.' --no-tests=error --output-on-failure

@@ -9,8 +9,7 @@
 #   bash .ci/licence.sh --add   first adds the line to the files that lack
 #                               it (after a #! line), then checks
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 
 need_packages git
 

@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Static analysis of our sources: clang-format over every C++ file of the
-# repo, then clang-tidy with the checked-in .clang-tidy, in two versions (14,
-# Debian's own, and 19, whose checks are newer), and cppcheck, all over the
-# compile commands of a configured build (no compiling needed). Any finding
-# fails.
+# Static analysis of our sources: clang-format over every C and C++ file of
+# the repo, then clang-tidy with the checked-in .clang-tidy, in two versions
+# (14, Debian's own, and 19, whose checks are newer), and cppcheck, all over
+# the compile commands of a configured build (no compiling needed). Any
+# finding fails.
 #   bash .ci/lint.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/lib.sh"
 need_packages cmake g++ ninja-build clang-format clang-tidy-14 clang-tidy-19 cppcheck
 
-# Every C++ file of the repo, tracked or new and not ignored, in the style of
-# .clang-format; its first comment is the command that formats them.
+# Every C and C++ file of the repo, tracked or new and not ignored, in the
+# style of .clang-format; its first comment is the command that formats them.
 step "clang-format"
-mapfile -t cxx_files < <(git ls-files --cached --others --exclude-standard '*.h' '*.cpp')
-clang-format --dry-run --Werror "${cxx_files[@]}"
-echo "clang-format: ${#cxx_files[@]} files formatted"
+mapfile -t format_files < <(git ls-files --cached --others --exclude-standard '*.h' '*.c' '*.cpp')
+clang-format --dry-run --Werror "${format_files[@]}"
+echo "clang-format: ${#format_files[@]} files formatted"
 
 step "compile commands (build/lint, configured only)"
 cmake --preset default -B build/lint -DQXAPPCLIENT_BUILD_TESTS=OFF \

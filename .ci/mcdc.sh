@@ -10,9 +10,8 @@
 # with its reason; it prints a report per file and per instantiation.
 #   bash .ci/mcdc.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages clang-19 llvm-19 libclang-rt-19-dev "${preset_packages[@]}"
+. "$(dirname "$0")/lib.sh"
+need_preset_packages clang-19 llvm-19 libclang-rt-19-dev
 
 build=build/mcdc
 # The objects that carry the measured sources. Each module of a process
@@ -26,10 +25,9 @@ objects=(libqxappclient.so libQxLib.so tools/qxapp tools/tests/shown_text_test
   tools/tests/shown_text_probe)
 
 step "build (clang 19, -fcoverage-mcdc) and run every test"
-cmake --preset mcdc
-cmake --build --preset mcdc
+build_preset mcdc
 rm -rf "$build/profiles" "$build/merged" && mkdir -p "$build/profiles" "$build/merged"
-LLVM_PROFILE_FILE="$PWD/$build/profiles/%p-%m.profraw" ctest --preset mcdc -j "$(nproc)"
+LLVM_PROFILE_FILE="$PWD/$build/profiles/%p-%m.profraw" ctest --preset mcdc
 
 step "profiles of each object"
 declare -A groupOf  # build ID -> profile signature

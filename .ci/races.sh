@@ -7,13 +7,11 @@
 # cover glibc's own internals, which the checkers cannot model.
 #   bash .ci/races.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages g++ "${preset_packages[@]}" valgrind
+. "$(dirname "$0")/lib.sh"
+need_preset_packages g++ valgrind
 
 step "build (default preset; nothing to do when .ci/run built it already)"
-cmake --preset default
-cmake --build --preset default
+build_preset default
 
 for tool in helgrind drd; do
   step "valgrind $tool: the concurrency tests"

@@ -6,9 +6,8 @@
 # and this script.
 #   bash .ci/sanitizers.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages g++ clang libclang-rt-14-dev "${preset_packages[@]}"
+. "$(dirname "$0")/lib.sh"
+need_preset_packages g++ clang libclang-rt-14-dev
 
 # allocator_may_return_null: the tests make the nothrow new[] return null on
 # purpose, and the library must see that null rather than an abort.
@@ -18,7 +17,6 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 for preset in asan asan-clang tsan tsan-clang; do
   step "$preset: every test, the C programs included"
-  cmake --preset "$preset"
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" -j "$(nproc)"
+  build_preset "$preset"
+  ctest --preset "$preset"
 done

@@ -4,13 +4,11 @@
 # leaks counted as errors.
 #   bash .ci/valgrind.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
-need_packages g++ "${preset_packages[@]}" valgrind
+. "$(dirname "$0")/lib.sh"
+need_preset_packages g++ valgrind
 
 step "build (default preset; nothing to do when .ci/run built it already)"
-cmake --preset default
-cmake --build --preset default
+build_preset default
 
 # nouserintercepts: the test programs replace operator new and the nothrow
 # new[] to inject failures; valgrind must leave those replacements in place.
@@ -29,6 +27,8 @@ for program in c_interface_c99 c_interface_c11 c_allocation; do
 done
 step "valgrind memcheck: beside the minimal support library"
 # As CTest runs it (tests/minimal_support/CMakeLists.txt says why).
-LD_BIND_NOW=1 LD_LIBRARY_PATH=build/default/tests/minimal_support/lib:build/default \
-  "${memcheck[@]}" build/default/tests/minimal_support/minimal_support_test
+for program in minimal_support_test refusal_reasons_test; do
+  LD_BIND_NOW=1 LD_LIBRARY_PATH=build/default/tests/minimal_support/lib:build/default \
+    "${memcheck[@]}" "build/default/tests/minimal_support/$program"
+done
 echo "valgrind: no errors, no leaks"

@@ -21,7 +21,7 @@ constexpr int kNameCapacityArgument = static_cast<int>(QXApplication::kNameCapac
 
 // Copies a text of known length into a fixed field and terminates it. The
 // text may lie in the field itself: then it is moved, never memcpy'd.
-void storeText(char* field, char const* text, std::size_t length) {
+void storeMeasuredText(char* field, char const* text, std::size_t length) {
   if (field != text) std::memmove(field, text, length);
   field[length] = '\0';
 }
@@ -30,7 +30,7 @@ void storeText(char* field, char const* text, std::size_t length) {
 // up to the NUL: both arrays have the same capacity and the source always
 // holds its NUL within it.
 template <std::size_t kCapacity>
-void copyText(char (&field)[kCapacity], char const (&text)[kCapacity]) {
+void copyWholeField(char (&field)[kCapacity], char const (&text)[kCapacity]) {
   std::strcpy(field, text);
 }
 
@@ -46,7 +46,7 @@ bool sameClient(char const* left, char const* right) {
 // Reads a decimal number the way atoi does (white space, an optional sign,
 // digits up to the first non-digit), but saturates outside the int range
 // instead of overflowing.
-int toInt(char const* text) {
+int toIntSaturated(char const* text) {
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   bool const negative = *text == '-';
   if (*text == '-' || *text == '+') ++text;
@@ -60,28 +60,48 @@ int toInt(char const* text) {
   return static_cast<int>(magnitude > INT_MAX ? INT_MAX : magnitude);
 }
 
-// Reads the vorlen id (wantRest false) or the application number (wantRest
-// true) from a number string. Works on a copy local to the call, since
+// The two numbers of a number string.
+enum class NumberPart { kVorlenId, kAppNumber };
+
+// Reads one part of a number string. Works on a copy local to the call, since
 // strtok_r writes into the text it splits.
-int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], bool wantRest) {
+int readNumberPart(char const (&numberString)[QXApplication::kNumberCapacity], NumberPart which) {
   char copy[QXApplication::kNumberCapacity];
-  copyText(copy, numberString);
+  copyWholeField(copy, numberString);
   char* save = nullptr;
   char const* part = strtok_r(copy, ":", &save);
-  if (part != nullptr && wantRest) part = strtok_r(nullptr, "", &save);
-  return part == nullptr ? 0 : toInt(part);
+  if (part != nullptr && which == NumberPart::kAppNumber) part = strtok_r(nullptr, "", &save);
+  return part == nullptr ? 0 : toIntSaturated(part);
 }
 
-// The one place an event is raised: on record, with argument attached when
-// there is one. Returns 0, the result of the refused operation.
-int fail(EvEvent& record, int code) {
-  record.CriticalEvent(code, 0, 0);
+// The reasons of the refusals that raise no event lie below every event code.
+constexpr int kLastQuietReason = kQXRefusalAppTypeNameNull;
+static_assert(kLastQuietReason < kQXEventNoMemory && kQXEventNoMemory < kQXEventClientNameNull);
+
+// The one place an event is raised: on record, the event whose code reason
+// is, with the capacity attached to the two name-too-long events. A reason
+// that is no event code raises nothing.
+void raiseEventOf(EvEvent& record, int reason) {
+  if (reason <= kLastQuietReason) return;
+  if (reason == kQXEventSubclientNameTooLong || reason == kQXEventBackupSetNameTooLong) {
+    record << kNameCapacityArgument;
+  }
+  record.CriticalEvent(reason, 0, 0);
+}
+
+// The one place an operation is refused for reason, which its tests
+// decided: its event, if it has one, is raised. Returns 0, the result of the
+// refused operation.
+int refuse(EvEvent& record, int reason) {
+  raiseEventOf(record, reason);
   return 0;
 }
 
-int fail(EvEvent& record, int code, int argument) {
-  record << argument;
-  return fail(record, code);
+// The same for a reason decided after the tests: it goes to the caller's
+// refused first.
+int refuse(EvEvent& record, int& refused, int reason) {
+  refused = reason;
+  return refuse(record, reason);
 }
 
 // A name measured before the stores began may since have been overwritten,
@@ -96,43 +116,45 @@ std::size_t lengthNow(QXApplication const& record, char const* text, std::size_t
 
 // Places a new buffer holding text in a message field, storing it in the
 // field before testing it, so that a buffer not obtained leaves the field
-// null; that raises kQXEventNoMemory on record.
-bool placeText(EvEvent& record, char*& field, char const* text, std::size_t length) {
+// null; that refuses with kQXEventNoMemory on record.
+bool fillMessageField(EvEvent& record, int& reason, char*& field, char const* text,
+                      std::size_t length) {
   field = new (std::nothrow) char[length + 1];
   if (field == nullptr) {
-    fail(record, kQXEventNoMemory);
+    refuse(record, reason, kQXEventNoMemory);
     return false;
   }
   std::memcpy(field, text, length + 1);
   return true;
 }
 
-// init(char const*)'s tests: null refused without an event, 25 or more
-// characters with one. The text is read no further than its 25th character;
-// its length is kept for the store.
-int testNumber(EvEvent& record, char const* text, std::size_t& length) {
-  if (text == nullptr) return 0;
+// init(char const*)'s tests, giving the reason of a refusal or 0. The text
+// is read no further than its 25th character; its length is kept for the
+// store.
+int testNumber(char const* text, std::size_t& length) {
+  if (text == nullptr) return kQXRefusalNumberStringNull;
   length = strnlen(text, QXApplication::kNumberCapacity);
-  if (length > kMaxNumber) return fail(record, kQXEventNumberStringTooLong);
-  return 1;
+  if (length > kMaxNumber) return kQXEventNumberStringTooLong;
+  return 0;
 }
 
 // A new[] buffer holding text with its NUL; null when it was not obtained.
-char* newCopy(char const* text) {
+char* newBufferCopy(char const* text) {
   std::size_t const size = std::strlen(text) + 1;
   char* const copy = new (std::nothrow) char[size];
   if (copy != nullptr) std::memcpy(copy, text, size);
   return copy;
 }
 
-struct EventMeaning {
-  int code;
+struct ReasonText {
+  int reason;
   char const* text;
 };
 
-// The one table of what each code means, for logs and tools such as qxapp.
+// The one table of what each reason means, for logs and tools such as qxapp:
+// the event codes first, then the reasons of the refusals without an event.
 // A test holds the README's table of event codes to it.
-constexpr EventMeaning kEventMeanings[] = {
+constexpr ReasonText kReasonTexts[] = {
     {kQXEventNoMemory, "a client-name or message buffer could not be allocated"},
     {kQXEventClientNameNull, "client name missing"},
     {kQXEventNumberStringTooLong, "number string longer than 24 characters"},
@@ -142,7 +164,28 @@ constexpr EventMeaning kEventMeanings[] = {
     {kQXEventInstanceNameNull, "instance name missing"},
     {kQXEventSubclientNameTooLong, "subclient name longer than 1023 characters"},
     {kQXEventBackupSetNameTooLong, "backup set name longer than 1023 characters"},
+    {kQXRefusalScopeNameTooLong, "scope name longer than 1023 characters"},
+    {kQXRefusalInstanceNameTooLong, "instance name longer than 1023 characters"},
+    {kQXRefusalNumberStringNull, "number string missing"},
+    {kQXRefusalNumberStringTooLongToSet,
+     "number string longer than 24 characters, refused by setNumberString without an event"},
+    {kQXRefusalFlagNotZeroOrOne, "session message flag neither 0 nor 1"},
+    {kQXRefusalNoFlag, "session message with neither names nor number"},
+    {kQXRefusalShortClientNull, "short client name missing"},
+    {kQXRefusalAppTypeNameNull, "application type name missing"},
 };
+// The event codes' entries.
+constexpr std::size_t kEventCount = 9;
+
+// The text of reason among texts, or fallback.
+template <std::size_t kCount>
+char const* textOf(ReasonText const (&texts)[kCount], std::size_t count, int reason,
+                   char const* fallback) {
+  ReasonText const* const end = texts + std::min(count, kCount);
+  ReasonText const* const found = std::find_if(
+      texts, end, [reason](ReasonText const& entry) { return entry.reason == reason; });
+  return found != end ? found->text : fallback;
+}
 
 }  // namespace
 
@@ -178,18 +221,18 @@ QXApplication::QXApplication() {
 }
 
 QXApplication::QXApplication(QXApplication const& other) : EvEvent() {
-  copyText(scopeName_, other.scopeName_);
+  copyWholeField(scopeName_, other.scopeName_);
   clientName_ = nullptr;
   copyClientName(other);
   appType_ = other.appType_;
-  copyText(instanceName_, other.instanceName_);
-  copyText(subclientName_, other.subclientName_);
-  copyText(backupSetName_, other.backupSetName_);
+  copyWholeField(instanceName_, other.instanceName_);
+  copyWholeField(subclientName_, other.subclientName_);
+  copyWholeField(backupSetName_, other.backupSetName_);
   clientId_ = other.clientId_;
   instanceId_ = other.instanceId_;
   subclientId_ = other.subclientId_;
   backupSetId_ = other.backupSetId_;
-  copyText(numberString_, other.numberString_);
+  copyWholeField(numberString_, other.numberString_);
   hasNames_ = other.hasNames_;
   hasNumber_ = other.hasNumber_;
   // The destructor does not run for a construction cut short, so the
@@ -205,22 +248,22 @@ QXApplication::QXApplication(QXApplication const& other) : EvEvent() {
 
 QXApplication& QXApplication::operator=(QXApplication const& other) {
   if (&other == this) return *this;
-  copyText(scopeName_, other.scopeName_);
+  copyWholeField(scopeName_, other.scopeName_);
   delete[] clientName_;
   clientName_ = nullptr;
   copyClientName(other);
   shortClient_ = other.shortClient_;
   appTypeName_ = other.appTypeName_;
   appType_ = other.appType_;
-  copyText(instanceName_, other.instanceName_);
-  copyText(subclientName_, other.subclientName_);
-  copyText(backupSetName_, other.backupSetName_);
+  copyWholeField(instanceName_, other.instanceName_);
+  copyWholeField(subclientName_, other.subclientName_);
+  copyWholeField(backupSetName_, other.backupSetName_);
   hasNames_ = other.hasNames_;
   clientId_ = other.clientId_;
   instanceId_ = other.instanceId_;
   subclientId_ = other.subclientId_;
   backupSetId_ = other.backupSetId_;
-  copyText(numberString_, other.numberString_);
+  copyWholeField(numberString_, other.numberString_);
   hasNumber_ = other.hasNumber_;
   return *this;
 }
@@ -232,67 +275,81 @@ void QXApplication::copyClientName(QXApplication const& source) {
     clientName_ = nullptr;
     return;
   }
-  clientName_ = newCopy(source.clientName_);
-  if (clientName_ == nullptr) fail(*this, kQXEventNoMemory);
+  clientName_ = newBufferCopy(source.clientName_);
+  if (clientName_ == nullptr) raiseEventOf(*this, kQXEventNoMemory);
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* subclient, char const* backupSet) {
+  int reason = 0;
   Names names{false, scope, client, appType, nullptr, subclient, backupSet};
-  if (initNames(names) == 0) return 0;
-  shortClient_.clear();
-  appTypeName_.clear();
-  return 1;
+  return initNames(names, reason);
+}
+
+int QXApplication::init(char const* scope, char const* client, QXAppType appType,
+                        char const* subclient, char const* backupSet, int& reason) {
+  Names names{false, scope, client, appType, nullptr, subclient, backupSet};
+  return initNames(names, reason);
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* instance, char const* subclient, char const* backupSet) {
+  int reason = 0;
   Names names{true, scope, client, appType, instance, subclient, backupSet};
-  return initNames(names);
+  return initNames(names, reason);
+}
+
+int QXApplication::init(char const* scope, char const* client, QXAppType appType,
+                        char const* instance, char const* subclient, char const* backupSet,
+                        int& reason) {
+  Names names{true, scope, client, appType, instance, subclient, backupSet};
+  return initNames(names, reason);
 }
 
 // Both named inits: every test before any store, then the stores, the scope
-// name before the client-name buffer is obtained.
-int QXApplication::initNames(Names& names) {
-  if (testNames(names) == 0) return 0;
-  storeText(scopeName_, names.scope, names.scopeLength);
-  char* const client = newCopy(names.client);
+// name before the client-name buffer is obtained; the five-argument form
+// then empties the short client and application type names.
+int QXApplication::initNames(Names& names, int& reason) {
+  reason = testNames(names);
+  if (reason != 0) return refuse(*this, reason);
+  storeMeasuredText(scopeName_, names.scope, names.scopeLength);
+  char* const client = newBufferCopy(names.client);
   if (client == nullptr) {
     delete[] clientName_;
     clientName_ = nullptr;
-    return fail(*this, kQXEventNoMemory);
+    return refuse(*this, reason, kQXEventNoMemory);
   }
   storeNames(names, client);
   hasNames_ = true;
+  if (!names.withInstance) {
+    shortClient_.clear();
+    appTypeName_.clear();
+  }
   return 1;
 }
 
-// The tests of the named inits and of a received message, in their order:
-// null scope, client, subclient, [instance,] backup set; then a subclient and
-// a backup set name too long; then a scope and an instance name too long.
-// Each fixed name is measured no further than one past its limit, and the
-// lengths are kept for the stores.
+// The tests of the named inits and of a received message, in their order,
+// giving the reason of a refusal or 0: null scope, client, subclient,
+// [instance,] backup set; then a subclient and a backup set name too long;
+// then a scope and an instance name too long. Each fixed name is measured no
+// further than one past its limit, and the lengths are kept for the stores.
 int QXApplication::testNames(Names& names) {
-  if (names.scope == nullptr) return fail(*this, kQXEventScopeNameNull);
-  if (names.client == nullptr) return fail(*this, kQXEventClientNameNull);
-  if (names.subclient == nullptr) return fail(*this, kQXEventSubclientNameNull);
-  if (names.withInstance && names.instance == nullptr) {
-    return fail(*this, kQXEventInstanceNameNull);
-  }
-  if (names.backupSet == nullptr) return fail(*this, kQXEventBackupSetNameNull);
+  if (names.scope == nullptr) return kQXEventScopeNameNull;
+  if (names.client == nullptr) return kQXEventClientNameNull;
+  if (names.subclient == nullptr) return kQXEventSubclientNameNull;
+  if (names.withInstance && names.instance == nullptr) return kQXEventInstanceNameNull;
+  if (names.backupSet == nullptr) return kQXEventBackupSetNameNull;
   names.subclientLength = strnlen(names.subclient, kNameCapacity);
-  if (names.subclientLength > kMaxName)
-    return fail(*this, kQXEventSubclientNameTooLong, kNameCapacityArgument);
+  if (names.subclientLength > kMaxName) return kQXEventSubclientNameTooLong;
   names.backupSetLength = strnlen(names.backupSet, kNameCapacity);
-  if (names.backupSetLength > kMaxName)
-    return fail(*this, kQXEventBackupSetNameTooLong, kNameCapacityArgument);
+  if (names.backupSetLength > kMaxName) return kQXEventBackupSetNameTooLong;
   // No event is assigned to an over-long scope or instance name: refuse it
   // quietly rather than write past the field.
   names.scopeLength = strnlen(names.scope, kNameCapacity);
-  if (names.scopeLength > kMaxName) return 0;
+  if (names.scopeLength > kMaxName) return kQXRefusalScopeNameTooLong;
   names.instanceLength = names.withInstance ? strnlen(names.instance, kNameCapacity) : 0;
-  if (names.instanceLength > kMaxName) return 0;
-  return 1;
+  if (names.instanceLength > kMaxName) return kQXRefusalInstanceNameTooLong;
+  return 0;
 }
 
 // The stores after the scope name: the new client-name buffer, the type,
@@ -303,20 +360,30 @@ void QXApplication::storeNames(Names const& names, char* client) {
   clientName_ = client;
   appType_ = names.appType;
   if (names.withInstance) {
-    storeText(instanceName_, names.instance,
-              lengthNow(*this, names.instance, names.instanceLength));
+    storeMeasuredText(instanceName_, names.instance,
+                      lengthNow(*this, names.instance, names.instanceLength));
   }
-  storeText(subclientName_, names.subclient,
-            lengthNow(*this, names.subclient, names.subclientLength));
-  storeText(backupSetName_, names.backupSet,
-            lengthNow(*this, names.backupSet, names.backupSetLength));
+  storeMeasuredText(subclientName_, names.subclient,
+                    lengthNow(*this, names.subclient, names.subclientLength));
+  storeMeasuredText(backupSetName_, names.backupSet,
+                    lengthNow(*this, names.backupSet, names.backupSetLength));
   delete[] released;
 }
 
 int QXApplication::init(char const* numberString) {
+  int reason = 0;
+  return initNumber(numberString, reason);
+}
+
+int QXApplication::init(char const* numberString, int& reason) {
+  return initNumber(numberString, reason);
+}
+
+int QXApplication::initNumber(char const* numberString, int& reason) {
   std::size_t length = 0;
-  if (testNumber(*this, numberString, length) == 0) return 0;
-  storeText(numberString_, numberString, length);
+  reason = testNumber(numberString, length);
+  if (reason != 0) return refuse(*this, reason);
+  storeMeasuredText(numberString_, numberString, length);
   hasNumber_ = true;
   shortClient_.clear();
   appTypeName_.clear();
@@ -324,12 +391,22 @@ int QXApplication::init(char const* numberString) {
 }
 
 int QXApplication::initFromSessionMsg(NWApplication const& msg) {
+  int reason = 0;
+  return receive(msg, reason);
+}
+
+int QXApplication::initFromSessionMsg(NWApplication const& msg, int& reason) {
+  return receive(msg, reason);
+}
+
+int QXApplication::receive(NWApplication const& msg, int& reason) {
   // No code of the event table fits flags the sender cannot have meant, so
   // they are refused without one.
   auto const isFlag = [](int flag) { return flag == 0 || flag == 1; };
-  if (!isFlag(msg.hasNames) || !isFlag(msg.hasNumber) || msg.hasNames + msg.hasNumber == 0) {
-    return 0;
+  if (!isFlag(msg.hasNames) || !isFlag(msg.hasNumber)) {
+    return refuse(*this, reason, kQXRefusalFlagNotZeroOrOne);
   }
+  if (msg.hasNames + msg.hasNumber == 0) return refuse(*this, reason, kQXRefusalNoFlag);
   bool const withNames = msg.hasNames == 1;
   bool const withNumber = msg.hasNumber == 1;
   Names names{true,
@@ -339,34 +416,44 @@ int QXApplication::initFromSessionMsg(NWApplication const& msg) {
               msg.instanceName,
               msg.subclientName,
               msg.backupSetName};
-  if (withNames && testNames(names) == 0) return 0;
+  reason = withNames ? testNames(names) : 0;
   std::size_t numberLength = 0;
-  if (withNumber && testNumber(*this, msg.numberString, numberLength) == 0) return 0;
+  if (reason == 0 && withNumber) reason = testNumber(msg.numberString, numberLength);
+  if (reason != 0) return refuse(*this, reason);
   // The number string as it was tested, since a name stored below may
   // overwrite the field it points into.
   char number[kNumberCapacity];
-  if (withNumber) storeText(number, msg.numberString, numberLength);
+  if (withNumber) storeMeasuredText(number, msg.numberString, numberLength);
   if (withNames) {
     // Obtained after the last test and before the first store, so that a
     // buffer not obtained leaves the record as it was.
-    char* const client = newCopy(names.client);
-    if (client == nullptr) return fail(*this, kQXEventNoMemory);
-    storeText(scopeName_, names.scope, names.scopeLength);
+    char* const client = newBufferCopy(names.client);
+    if (client == nullptr) return refuse(*this, reason, kQXEventNoMemory);
+    storeMeasuredText(scopeName_, names.scope, names.scopeLength);
     storeNames(names, client);
     shortClient_.clear();
   }
-  if (withNumber) storeText(numberString_, number, numberLength);
+  if (withNumber) storeMeasuredText(numberString_, number, numberLength);
   hasNames_ = withNames;
   hasNumber_ = withNumber;
   return 1;
 }
 
 void QXApplication::setNumberString(char const* numberString) {
-  if (numberString == nullptr) return;
-  std::size_t const length = strnlen(numberString, kNumberCapacity);
-  if (length > kMaxNumber) return;
-  storeText(numberString_, numberString, length);
+  int reason = 0;
+  static_cast<void>(setNumberString(numberString, reason));
+}
+
+int QXApplication::setNumberString(char const* numberString, int& reason) {
+  std::size_t length = 0;
+  reason = testNumber(numberString, length);
+  // init's test, but a refusal here raises no event, so its reason is not
+  // the event's code.
+  if (reason == kQXEventNumberStringTooLong) reason = kQXRefusalNumberStringTooLongToSet;
+  if (reason != 0) return 0;
+  storeMeasuredText(numberString_, numberString, length);
   hasNumber_ = true;
+  return 1;
 }
 
 char const* QXApplication::getAppNumberString() const {
@@ -374,16 +461,27 @@ char const* QXApplication::getAppNumberString() const {
 }
 
 int QXApplication::getVorlenID() const {
-  return hasNumber_ ? readNumberPart(numberString_, false) : 0;
+  return hasNumber_ ? readNumberPart(numberString_, NumberPart::kVorlenId) : 0;
 }
 
 int QXApplication::getAppNumber() const {
-  return hasNumber_ ? readNumberPart(numberString_, true) : 0;
+  return hasNumber_ ? readNumberPart(numberString_, NumberPart::kAppNumber) : 0;
 }
 
 int QXApplication::constructSessionMsg(NWApplication& msg) {
+  int reason = 0;
+  return fillSessionMsg(msg, reason);
+}
+
+int QXApplication::constructSessionMsg(NWApplication& msg, int& reason) {
+  return fillSessionMsg(msg, reason);
+}
+
+int QXApplication::fillSessionMsg(NWApplication& msg, int& reason) {
+  reason = 0;
   if (hasNames_) {
-    if (!placeText(*this, msg.scopeName, scopeName_, std::strlen(scopeName_))) return 0;
+    if (!fillMessageField(*this, reason, msg.scopeName, scopeName_, std::strlen(scopeName_)))
+      return 0;
     char const* client = shortClient_.data();
     std::size_t clientLength = shortClient_.size();
     if (clientLength == 0) {
@@ -391,14 +489,20 @@ int QXApplication::constructSessionMsg(NWApplication& msg) {
       client = clientName_ != nullptr ? clientName_ : "";
       clientLength = std::strlen(client);
     }
-    if (!placeText(*this, msg.clientName, client, clientLength)) return 0;
+    if (!fillMessageField(*this, reason, msg.clientName, client, clientLength)) return 0;
     msg.appType = static_cast<int>(appType_);
-    if (!placeText(*this, msg.instanceName, instanceName_, std::strlen(instanceName_))) return 0;
-    if (!placeText(*this, msg.subclientName, subclientName_, std::strlen(subclientName_))) return 0;
-    if (!placeText(*this, msg.backupSetName, backupSetName_, std::strlen(backupSetName_))) return 0;
+    if (!fillMessageField(*this, reason, msg.instanceName, instanceName_,
+                          std::strlen(instanceName_)))
+      return 0;
+    if (!fillMessageField(*this, reason, msg.subclientName, subclientName_,
+                          std::strlen(subclientName_)))
+      return 0;
+    if (!fillMessageField(*this, reason, msg.backupSetName, backupSetName_,
+                          std::strlen(backupSetName_)))
+      return 0;
   }
-  if (hasNumber_ &&
-      !placeText(*this, msg.numberString, numberString_, std::strlen(numberString_))) {
+  if (hasNumber_ && !fillMessageField(*this, reason, msg.numberString, numberString_,
+                                      std::strlen(numberString_))) {
     return 0;
   }
   msg.hasNames = hasNames_ ? 1 : 0;
@@ -440,11 +544,27 @@ char const* QXApplication::getAppTypeName() const { return appTypeName_.c_str();
 QXAppType QXApplication::getAppType() const { return appType_; }
 
 void QXApplication::setShortClient(char const* shortClient) {
-  if (shortClient != nullptr) shortClient_ = shortClient;
+  int reason = 0;
+  static_cast<void>(setShortClient(shortClient, reason));
 }
 
 void QXApplication::setAppTypeName(char const* appTypeName) {
-  if (appTypeName != nullptr) appTypeName_ = appTypeName;
+  int reason = 0;
+  static_cast<void>(setAppTypeName(appTypeName, reason));
+}
+
+int QXApplication::setShortClient(char const* shortClient, int& reason) {
+  reason = shortClient == nullptr ? kQXRefusalShortClientNull : 0;
+  if (reason != 0) return 0;
+  shortClient_ = shortClient;
+  return 1;
+}
+
+int QXApplication::setAppTypeName(char const* appTypeName, int& reason) {
+  reason = appTypeName == nullptr ? kQXRefusalAppTypeNameNull : 0;
+  if (reason != 0) return 0;
+  appTypeName_ = appTypeName;
+  return 1;
 }
 
 void QXApplication::setNumerics(int clientId, int subclientId, int backupSetId) {
@@ -489,11 +609,12 @@ int QXApplication::getSubclientID() const { return subclientId_; }
 int QXApplication::getBkpSetID() const { return backupSetId_; }
 
 char const* QXApplication::eventMeaning(int code) {
-  EventMeaning const* const end = std::end(kEventMeanings);
-  EventMeaning const* const found =
-      std::find_if(std::begin(kEventMeanings), end,
-                   [code](EventMeaning const& entry) { return entry.code == code; });
-  return found != end ? found->text : "unknown event code";
+  return textOf(kReasonTexts, kEventCount, code, "unknown event code");
+}
+
+char const* QXApplication::refusalText(int reason) {
+  if (reason == kQXRefusalNone) return "not refused";
+  return textOf(kReasonTexts, std::size(kReasonTexts), reason, "unknown refusal reason");
 }
 
 char const* QXApplication::version() { return QXAPPCLIENT_VERSION_STRING; }

@@ -11,26 +11,31 @@
 //
 // Thread rule: const operations (compare and getNumerics among them) may run
 // side by side on a record that no thread changes; anything else needs one
-// thread at a time. Distinct records share nothing; version and eventMeaning
-// may be called from any thread.
+// thread at a time. Distinct records share nothing; version, eventMeaning
+// and refusalText may be called from any thread.
 //
-// Conventions. Every operation below keeps these unless its own comment says
-// otherwise.
+// Conventions, kept by every member unless its own line says otherwise:
 //  - Results. An int result is 1 when the operation was done and 0 when it
 //    was refused. A refusal changes nothing in the record and raises at most
 //    one event, on the record itself through its EvEvent base, as
-//    CriticalEvent(code, 0, 0) with a code of QXEventCode below; an
-//    operation's comment names its events, and the order of its tests when
-//    several arguments are bad, the first failing test deciding.
+//    CriticalEvent(code, 0, 0) with a code of QXEventCode. When several
+//    arguments are bad, the first failing test of the member's order (the
+//    table below) decides.
+//  - Reasons. Every refusal has one reason, decided by the same tests as its
+//    event: that event's code where it raises one, else a QXRefusalReason,
+//    which equals no event code. Each member that can refuse has an overload
+//    ending in int& reason that gives it (0 when the call was done): use those
+//    where the caller must say why a call was refused, since they need no
+//    event handler. refusalText gives a reason's text.
 //  - Texts read. A text argument is read up to its NUL; null is never read.
 //    A text that must fit a field (a name of the fixed fields, 1023
 //    characters; a number string, 24) is read no further than one character
 //    past that limit, so a longer text need not be terminated within it.
 //  - Texts that point into the record. A text argument may be what a getter
 //    of this same record returned: each store reads its argument as it
-//    stands when that store runs, in the order the operation's comment gives,
-//    and no copy runs on overlapping memory (a field copied onto itself stays
-//    as it is).
+//    stands when that store runs, in the order of the table below, and no
+//    copy runs on overlapping memory (a field copied onto itself stays as it
+//    is).
 //  - Returned texts. A getter returns the field itself, never a copy, and
 //    says on its own line how long the pointer is valid. Getters, the number
 //    readers and compare allocate nothing and raise no event.
@@ -41,6 +46,39 @@
 //    stay done. That always leaves a valid record, destructible, with nothing
 //    leaked; an exception at a refusal's event leaves the record as the
 //    refusal does.
+//
+// Step orders. An event handler is handed the record, so the order of the
+// stores is part of the contract. Every test comes before the first store.
+//
+//  copy          scope, client name (a new buffer), application type, instance,
+//  construction  subclient, backup set, ids (client, instance, subclient, backup
+//                set), number string, hasNames, hasNumber, short client name,
+//                application type name
+//  assignment    scope, client name (the old buffer released first), short
+//                client name, application type name, application type, instance,
+//                subclient, backup set, hasNames, ids (client, instance,
+//                subclient, backup set), number string, hasNumber
+//  named init    tests: scope, client, subclient, [instance,] backup set null;
+//                subclient, then backup set over 1023 (the int 1024 attached);
+//                scope, then instance over 1023 (no event). Stores: scope,
+//                client name (a new buffer), application type, [instance,]
+//                subclient, backup set, hasNames; the old client-name buffer is
+//                released after the last of them, so an argument may point
+//                into it; the five-argument form then empties the short client
+//                and application type names
+//  receive       tests: hasNames and hasNumber each 0 or 1, not both 0 (no
+//  (initFrom-    event); with hasNames 1 the six-argument init's, clientName as
+//  SessionMsg)   the client name; with hasNumber 1 init(char const*)'s; then the
+//                client-name buffer. Stores: client name (copied at once),
+//                scope, application type, instance, subclient, backup set, the
+//                short client name emptied; the number string as it was
+//                tested, even where it pointed into a name just stored;
+//                hasNames and hasNumber as the message has them
+//  filling the   with names: scopeName, clientName (the short client name when
+//  message       it is not empty, else the client name, an empty text when both
+//                are missing), appType, instanceName, subclientName,
+//                backupSetName; with a number string: numberString; then
+//                hasNames and hasNumber
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -64,21 +102,33 @@
 // stores, compares and forwards any 32-bit value and gives none a meaning.
 enum QXAppType : std::int32_t {};
 
-// The codes a record raises through EvEvent::CriticalEvent(code, 0, 0).
-// initFromSessionMsg raises those of named init and init(char const*) for
-// the same tests of its names and number string, and kQXEventNoMemory.
+// The codes a record raises through EvEvent::CriticalEvent(code, 0, 0), each
+// with the operations that raise it; eventMeaning says what each means.
 enum QXEventCode : int {
-  kQXEventNoMemory = 0x13000001,             // a client-name or message buffer was not obtained
-  kQXEventClientNameNull = 0x1300001d,       // named init: client name null
-  kQXEventNumberStringTooLong = 0x1300008d,  // init(char const*): 25 or more characters
-  kQXEventScopeNameNull = 0x1300008e,        // named init: scope name null
-  kQXEventSubclientNameNull = 0x1300008f,    // named init: subclient name null
-  kQXEventBackupSetNameNull = 0x13000090,    // named init: backup set name null
-  kQXEventInstanceNameNull = 0x13000091,     // six-argument init: instance name null
-  kQXEventSubclientNameTooLong =
-      0x13000092,  // named init: subclient over 1023 chars; int 1024 attached
-  kQXEventBackupSetNameTooLong =
-      0x13000093,  // named init: backup set over 1023 chars; int 1024 attached
+  kQXEventNoMemory = 0x13000001,              // named init, receive, copy, assignment, filling
+  kQXEventClientNameNull = 0x1300001d,        // named init, receive
+  kQXEventNumberStringTooLong = 0x1300008d,   // init(char const*), receive
+  kQXEventScopeNameNull = 0x1300008e,         // named init, receive
+  kQXEventSubclientNameNull = 0x1300008f,     // named init, receive
+  kQXEventBackupSetNameNull = 0x13000090,     // named init, receive
+  kQXEventInstanceNameNull = 0x13000091,      // six-argument init, receive
+  kQXEventSubclientNameTooLong = 0x13000092,  // named init, receive; the int 1024 attached
+  kQXEventBackupSetNameTooLong = 0x13000093,  // named init, receive; the int 1024 attached
+};
+
+// The reasons of the refusals that raise no event, each with the operations
+// that give it; refusalText says what each means. They are small and equal no
+// event code, so a reason tells whether an event was raised; 0 is no refusal.
+enum QXRefusalReason : int {
+  kQXRefusalNone = 0,
+  kQXRefusalScopeNameTooLong = 1,          // named init, receive
+  kQXRefusalInstanceNameTooLong = 2,       // six-argument init, receive
+  kQXRefusalNumberStringNull = 3,          // init(char const*), setNumberString, receive
+  kQXRefusalNumberStringTooLongToSet = 4,  // setNumberString (25 or more characters)
+  kQXRefusalFlagNotZeroOrOne = 5,          // receive
+  kQXRefusalNoFlag = 6,                    // receive
+  kQXRefusalShortClientNull = 7,           // setShortClient
+  kQXRefusalAppTypeNameNull = 8,           // setAppTypeName
 };
 
 class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
@@ -95,106 +145,93 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // no event and throws nothing.
   QXApplication();
 
-  // Copy construction and assignment are deep copies, in a fixed order that
-  // an event handler may observe, since it is handed the record. The EvEvent
-  // part is never copied: arguments pending on a record stay with it, and a
-  // copy starts with none. A client-name buffer not obtained raises
-  // kQXEventNoMemory on the target, which goes on without a client name.
-  // There are no move operations, on purpose: a record moved from is copied
-  // (a move is its deep copy), and the source keeps its fields.
+  // Deep copies, in the step order above. The EvEvent part is never copied:
+  // arguments pending on a record stay with it, and a copy starts with none. A client-name buffer
+  // not allocated raises kQXEventNoMemory on the target, which goes on without a client name. No
+  // move operations, on purpose: a move is a deep copy, and the source keeps its fields.
   //
-  // Copy construction copies: scope name, client name, application type,
-  // instance, subclient and backup set names, the ids (client, instance,
-  // subclient, backup set), number string, hasNames, hasNumber, then the
-  // short client and application type names. During its event
-  // report.source is a record still under construction, which a handler may
-  // compare but not read. An exception, from the handler or from a string
-  // member, ends the construction at its step: nothing is made, nothing
-  // leaks.
+  // During the copy constructor's event, report.source is a record under
+  // construction, which a handler may compare but not read; an exception ends
+  // the construction: nothing is made, nothing leaks.
   QXApplication(QXApplication const& other);
-  // Assignment copies: scope name, client name (the old buffer released
-  // first), short client name, application type name, application type,
-  // instance, subclient and backup set names, hasNames, the ids (client,
-  // instance, subclient, backup set), number string, hasNumber. An exception
-  // ends it at its step: the steps before it are done, the later fields are
-  // as they were. A handler that throws on the event thus leaves other's
-  // scope name, no client name and every other field as it was; std::bad_alloc
-  // from copying the short client name leaves other's scope and client names,
-  // and from copying the application type name other's short client name too.
-  // Self-assignment changes nothing. Returns *this.
+  // An exception leaves the steps before it done and the later fields as they
+  // were: a handler that throws on the event leaves other's scope name, no
+  // client name and the rest as it was; std::bad_alloc from copying the short
+  // client name leaves other's scope and client names, and from copying the
+  // application type name other's short client name too. Self-assignment
+  // changes nothing. Returns *this.
   QXApplication& operator=(QXApplication const& other);
   // Not virtual: never destroy a record through an EvEvent pointer.
   ~QXApplication();
 
-  // Named identity. Refused, with its event: a null argument, tested in the
-  // order scope, client, subclient, [instance,] backup set; then a subclient,
-  // then a backup set name over 1023 characters (the int 1024 attached).
-  // Then refused without an event: a scope or instance name over 1023
-  // characters. The client name may be of any length. Stored in the order
-  // scope, client, [instance,] subclient, backup set; the old client-name
-  // buffer is released only after the last of them, so an argument may
-  // point into it. The one refusal that changes the record: a client-name
-  // buffer not obtained keeps the new scope name, leaves no client name,
-  // raises kQXEventNoMemory and keeps the rest as it was. The five-argument
-  // form empties the short client and application type names and leaves the
-  // instance name; the six-argument form keeps the former and stores the
-  // latter.
-  int init(char const* scope, char const* client, QXAppType appType, char const* subclient,
-           char const* backupSet);
-  int init(char const* scope, char const* client, QXAppType appType, char const* instance,
-           char const* subclient, char const* backupSet);
+  // Named identity, tested and stored in the order of the table above. Events:
+  // the null and subclient or backup set too-long tests; reasons without an
+  // event: kQXRefusalScopeNameTooLong, kQXRefusalInstanceNameTooLong. The
+  // client name may be of any length. The one refusal that changes the
+  // record: a client-name buffer not allocated (kQXEventNoMemory) keeps the
+  // new scope name, leaves no client name and keeps the rest. The
+  // five-argument form empties the short client and application type names
+  // and leaves the instance name; the six-argument form keeps the former.
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* subclient, char const* backupSet);
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* instance, char const* subclient, char const* backupSet);
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* subclient, char const* backupSet, int& reason);
+  [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
+                         char const* instance, char const* subclient, char const* backupSet,
+                         int& reason);
 
-  // Numbered identity. Refused: null, without an event; 25 or more
-  // characters, with kQXEventNumberStringTooLong. The form is not checked.
-  // Empties the short client and application type names.
-  int init(char const* numberString);
-  // As init(char const*), but without a result or an event, and it keeps the
-  // short client and application type names.
+  // Numbered identity; its form is not checked. Refused: null
+  // (kQXRefusalNumberStringNull, no event); 25 or more characters
+  // (kQXEventNumberStringTooLong). Empties the short client and application
+  // type names.
+  [[nodiscard]] int init(char const* numberString);
+  [[nodiscard]] int init(char const* numberString, int& reason);
+  // As init(char const*), but it raises no event and keeps the short client
+  // and application type names. Refused: kQXRefusalNumberStringNull,
+  // kQXRefusalNumberStringTooLongToSet; only the second form says so.
   void setNumberString(char const* numberString);
+  [[nodiscard]] int setNumberString(char const* numberString, int& reason);
   // The number string; null while the record holds none. Valid while the
   // record lives, and it shows the number string stored later.
   char const* getAppNumberString() const;
-  // The two numbers of the number string, read as atoi reads them and
+  // The vorlen id and the application number, read as atoi reads them and
   // saturated to INT_MIN/INT_MAX outside the int range; 0 when missing.
   // Leading ':' are skipped, the vorlen id runs to the next ':', and the
-  // application number starts right after the ':' that ends the vorlen id.
+  // application number starts right after that ':':
+  //   "12:345"   gives 12 and 345       "12"      gives 12 and 0
+  //   "::12:345" gives 12 and 345       ":"       gives 0 and 0
+  //   "12::345"  gives 12 and 0         "9999999999:-9999999999" gives
+  //   " 7: 8x"   gives 7 and 8                    INT_MAX and INT_MIN
   int getVorlenID() const;
   int getAppNumber() const;
 
-  // Fills msg in the order scope, client, appType, instance, subclient and
-  // backup set names when the record has names (the short client name in
-  // place of the client name when it is not empty; an empty text when both
-  // are missing), numberString when it has a number string, then the two
-  // flags. Each filled text field is a new[] buffer, its text's length plus
-  // one, that the holder of msg releases with delete[]; other fields are left
-  // as they were. The record never changes. On a buffer not obtained:
-  // kQXEventNoMemory, result 0, the fields filled before it keep their
-  // buffers (the caller's to release), that field is null, later fields and
-  // the flags are untouched; a handler that throws leaves msg the same way.
-  // A field that still holds a buffer is overwritten and that buffer leaks:
-  // release a message (releaseSessionMsg) before filling it again, or let a
-  // QXSessionMsg (appclient/qxsessionmsg.h) do both.
-  int constructSessionMsg(NWApplication& msg);
+  // Fills msg in the step order above; the record never changes. Each text
+  // field filled is a new[] buffer, its text's length plus one, that the
+  // holder of msg releases with delete[]; other fields stay as they were. A
+  // buffer not allocated: kQXEventNoMemory, result 0; the fields filled before
+  // it keep their buffers (the caller's to release), that field is null, the
+  // later fields and the flags are untouched; a handler that throws leaves msg
+  // the same way. A field that still holds a buffer is overwritten and the
+  // buffer leaks: release a message (releaseSessionMsg) before filling it
+  // again, or let a QXSessionMsg (appclient/qxsessionmsg.h) do both.
+  [[nodiscard]] int constructSessionMsg(NWApplication& msg);
+  [[nodiscard]] int constructSessionMsg(NWApplication& msg, int& reason);
 
-  // The other end of the session: a record from a received message, whose
-  // texts are untrusted. msg is read, never changed, and its buffers stay
-  // the caller's. The tests, all before any store, the first failing one
-  // deciding: hasNames and hasNumber each 0 or 1 and not both 0, else
-  // refused without an event; with hasNames 1, the six-argument init's tests
-  // of the names (clientName as the client name) with their events; with
-  // hasNumber 1, init(char const*)'s tests of numberString. The client name
-  // is read whole, whatever its length; every other text no further than
-  // one past its limit. Then, with hasNames 1, the client-name buffer: not
-  // obtained, it raises kQXEventNoMemory and, unlike named init, leaves the
-  // record exactly as it was. The client name is copied into it at once;
-  // then scope, type, instance, subclient and backup set are stored and the
-  // short client name emptied; with hasNumber 1, the number string as it was
-  // tested, even where it pointed into a name just stored; last both flags,
-  // as msg has them: a flag msg leaves at 0 is cleared, and that part's
-  // fields stay. The ids and the application type name stay. A message
+  // A record from a received message, whose texts are untrusted, tested and
+  // stored in the step order above. msg is read, never changed, and its
+  // buffers stay the caller's. The client name is read whole, whatever its
+  // length; every other text no further than one past its limit. Reasons
+  // without an event: kQXRefusalFlagNotZeroOrOne, kQXRefusalNoFlag, and those
+  // of the inits it shares; their events with them. A client-name buffer not
+  // allocated raises kQXEventNoMemory and, unlike named init, leaves the
+  // record exactly as it was. A flag msg leaves at 0 is cleared and that
+  // part's fields stay; the ids and the application type name stay. A message
   // filled from the record then equals msg in the flags and in every field
   // they make meaningful.
-  int initFromSessionMsg(NWApplication const& msg);
+  [[nodiscard]] int initFromSessionMsg(NWApplication const& msg);
+  [[nodiscard]] int initFromSessionMsg(NWApplication const& msg, int& reason);
 
   // Releases every text field of msg with delete[] and leaves msg as freshly
   // prepared (NWApplication{}: fields null, appType and both flags 0). Each
@@ -204,17 +241,22 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // The short text of a code a record raises, such as "client name missing";
   // "unknown event code" for any other. Static text, never null.
   static char const* eventMeaning(int code);
+  // The short text of a refusal reason: eventMeaning's for an event code, its
+  // own for a QXRefusalReason ("scope name longer than 1023 characters"),
+  // "not refused" for 0 and "unknown refusal reason" for any other value.
+  // Static text, never null.
+  static char const* refusalText(int reason);
 
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and
   // application type when this record has names; else 0. Only this record's
   // flags are consulted. The non-const form does the same.
-  int compare(QXApplication const& other) const;
-  int compare(QXApplication const& other);
+  [[nodiscard]] int compare(QXApplication const& other) const;
+  [[nodiscard]] int compare(QXApplication const& other);
 
   // The getters return their field whatever hasNames says.
   // The client name; null when there is none. Valid until the next named
-  // init, assignment or destruction.
+  // init, received message, assignment or destruction.
   char const* getClient() const;
   // The three fixed names: valid while the record lives, and each shows the
   // name stored later.
@@ -227,10 +269,14 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   char const* getAppTypeName() const;
   QXAppType getAppType() const;
 
-  // Any length, the empty text included; null changes nothing. A non-empty
-  // short client name is sent in place of the client name.
+  // Any length, the empty text included. A non-empty short client name is
+  // sent in place of the client name. Null changes nothing: reasons
+  // kQXRefusalShortClientNull and kQXRefusalAppTypeNameNull, which only the
+  // forms with a result give.
   void setShortClient(char const* shortClient);
   void setAppTypeName(char const* appTypeName);
+  [[nodiscard]] int setShortClient(char const* shortClient, int& reason);
+  [[nodiscard]] int setAppTypeName(char const* appTypeName, int& reason);
 
   // Ids in the order client, [instance,] subclient, backup set, which is
   // also the order getNumerics writes them in. The three-argument forms
@@ -256,8 +302,11 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // (defined in the source file).
   struct Names;
   QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
-  QXAPPCLIENT_LOCAL int initNames(Names& names);
-  QXAPPCLIENT_LOCAL int testNames(Names& names);
+  QXAPPCLIENT_LOCAL int initNames(Names& names, int& reason);
+  QXAPPCLIENT_LOCAL static int testNames(Names& names);
+  QXAPPCLIENT_LOCAL int initNumber(char const* numberString, int& reason);
+  QXAPPCLIENT_LOCAL int fillSessionMsg(NWApplication& msg, int& reason);
+  QXAPPCLIENT_LOCAL int receive(NWApplication const& msg, int& reason);
   QXAPPCLIENT_LOCAL void storeNames(Names const& names, char* client);
 
   char scopeName_[kNameCapacity];

@@ -30,23 +30,36 @@ static_assert(int{QX_EVENT_BACKUP_SET_NAME_NULL} == kQXEventBackupSetNameNull);
 static_assert(int{QX_EVENT_INSTANCE_NAME_NULL} == kQXEventInstanceNameNull);
 static_assert(int{QX_EVENT_SUBCLIENT_NAME_TOO_LONG} == kQXEventSubclientNameTooLong);
 static_assert(int{QX_EVENT_BACKUP_SET_NAME_TOO_LONG} == kQXEventBackupSetNameTooLong);
+// And so do those of the refusal reasons.
+static_assert(int{QX_REFUSAL_SCOPE_NAME_TOO_LONG} == kQXRefusalScopeNameTooLong);
+static_assert(int{QX_REFUSAL_INSTANCE_NAME_TOO_LONG} == kQXRefusalInstanceNameTooLong);
+static_assert(int{QX_REFUSAL_NUMBER_STRING_NULL} == kQXRefusalNumberStringNull);
+static_assert(int{QX_REFUSAL_NUMBER_STRING_TOO_LONG_TO_SET} == kQXRefusalNumberStringTooLongToSet);
+static_assert(int{QX_REFUSAL_FLAG_NOT_ZERO_OR_ONE} == kQXRefusalFlagNotZeroOrOne);
+static_assert(int{QX_REFUSAL_NO_FLAG} == kQXRefusalNoFlag);
+static_assert(int{QX_REFUSAL_SHORT_CLIENT_NULL} == kQXRefusalShortClientNull);
+static_assert(int{QX_REFUSAL_APP_TYPE_NAME_NULL} == kQXRefusalAppTypeNameNull);
 
 namespace {
 
-// A handle is the address of the record itself, which C sees as an
-// incomplete type.
-QXApplication* recordOf(qx_app_t* app) {
-  return static_cast<QXApplication*>(static_cast<void*>(app));
-}
-QXApplication const* recordOf(qx_app_t const* app) {
-  return static_cast<QXApplication const*>(static_cast<void const*>(app));
-}
-qx_app_t* handleOf(QXApplication* record) {
-  return static_cast<qx_app_t*>(static_cast<void*>(record));
-}
+// What a handle points to, which C sees as an incomplete type: the record,
+// as its only base and so at its start, which keeps the handle equal to the
+// record's address (the source of its events), and beside it the reason of
+// the last refusal, which the record's own layout has no room for.
+struct Handle final : QXApplication {
+  Handle() = default;
+  explicit Handle(QXApplication const& source) : QXApplication(source) {}
+  int lastRefusal = 0;
+};
 
-QXApplication& objectOf(qx_app_t* app) { return *recordOf(app); }
-QXApplication const& objectOf(qx_app_t const* app) { return *recordOf(app); }
+Handle* recordOf(qx_app_t* app) { return static_cast<Handle*>(static_cast<void*>(app)); }
+Handle const* recordOf(qx_app_t const* app) {
+  return static_cast<Handle const*>(static_cast<void const*>(app));
+}
+qx_app_t* handleOf(Handle* record) { return static_cast<qx_app_t*>(static_cast<void*>(record)); }
+
+Handle& objectOf(qx_app_t* app) { return *recordOf(app); }
+Handle const& objectOf(qx_app_t const* app) { return *recordOf(app); }
 // Any other handle (a message, an out-parameter) is the object itself,
 // changed through what this returns, which cppcheck misses.
 template <typename Object>
@@ -59,8 +72,17 @@ Object& objectOf(Object* object) {
 // QX_NULL_HANDLE when one is null. A member that may throw is called through
 // allocating or raising below; for any other an exception would be a fault
 // of the member, and noexcept ends the process rather than let it into C.
+// Every status call on a handle it may change starts by forgetting the last
+// refusal: only a refusal (done, below) sets one.
+void forgetRefusal(qx_app_t* app) {
+  if (app != nullptr) recordOf(app)->lastRefusal = 0;
+}
+template <typename Object>
+void forgetRefusal(Object const* /*object*/) {}
+
 template <typename Call, typename... Handles>
 int status(Call call, Handles... handles) noexcept {
+  (forgetRefusal(handles), ...);
   if ((... || !handles)) return QX_NULL_HANDLE;
   return call(objectOf(handles)...);
 }
@@ -102,10 +124,17 @@ auto ran(Call call) {
   };
 }
 
-// call for a member that returns 1 (done) or 0 (refused).
+// call for a member that returns 1 (done) or 0 (refused), giving its reason
+// in its last argument. The handle keeps the reason only once the member has
+// returned: a member ended by an exception leaves none.
 template <typename Call>
 auto done(Call call) {
-  return [call](auto&... objects) { return call(objects...) != 0 ? int{QX_OK} : int{QX_REFUSED}; };
+  return [call](Handle& record, auto&... objects) {
+    int reason = 0;
+    if (call(record, objects..., reason) != 0) return int{QX_OK};
+    record.lastRefusal = reason;
+    return int{QX_REFUSED};
+  };
 }
 
 // What getter returns; the value-initialised result for a null handle.
@@ -122,7 +151,7 @@ char const* qx_status_text(int status) {
     case QX_OK:
       return "done";
     case QX_REFUSED:
-      return "refused (the record's event, where it raised one, says why)";
+      return "refused (qx_app_last_refusal says why)";
     case QX_NO_MEMORY:
       return "out of memory";
     case QX_EXCEPTION:
@@ -136,12 +165,20 @@ char const* qx_status_text(int status) {
 
 char const* qx_event_text(int code) { return QXApplication::eventMeaning(code); }
 
+char const* qx_refusal_text(int reason) { return QXApplication::refusalText(reason); }
+
+char const* qx_version(void) { return QXApplication::version(); }
+
+int qx_app_last_refusal(qx_app_t const* app) {
+  return app == nullptr ? 0 : objectOf(app).lastRefusal;
+}
+
 // A new record is in *made only once it is whole. Making one throws only
 // what new throws: QXApplication() throws nothing.
 int qx_app_create(qx_app_t** app) {
   return status(allocating(ran([](qx_app_t*& made) {
                   made = nullptr;
-                  made = handleOf(std::make_unique<QXApplication>().release());
+                  made = handleOf(std::make_unique<Handle>().release());
                 })),
                 app);
 }
@@ -149,7 +186,7 @@ int qx_app_create(qx_app_t** app) {
 int qx_app_copy(qx_app_t const* source, qx_app_t** copy) {
   return status(raising(ran([](QXApplication const& from, qx_app_t*& made) {
                   made = nullptr;
-                  made = handleOf(std::make_unique<QXApplication>(from).release());
+                  made = handleOf(std::make_unique<Handle>(from).release());
                 })),
                 source, copy);
 }
@@ -164,8 +201,9 @@ void qx_app_destroy(qx_app_t* app) { delete recordOf(app); }
 
 int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
                       char const* subclient, char const* backup_set) {
-  return status(raising(done([&](QXApplication& record) {
-                  return record.init(scope, client, QXAppType{app_type}, subclient, backup_set);
+  return status(raising(done([&](QXApplication& record, int& reason) {
+                  return record.init(scope, client, QXAppType{app_type}, subclient, backup_set,
+                                     reason);
                 })),
                 app);
 }
@@ -173,20 +211,25 @@ int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int3
 int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
                                     int32_t app_type, char const* instance, char const* subclient,
                                     char const* backup_set) {
-  return status(raising(done([&](QXApplication& record) {
+  return status(raising(done([&](QXApplication& record, int& reason) {
                   return record.init(scope, client, QXAppType{app_type}, instance, subclient,
-                                     backup_set);
+                                     backup_set, reason);
                 })),
                 app);
 }
 
 int qx_app_init_number(qx_app_t* app, char const* number_string) {
-  return status(raising(done([=](QXApplication& record) { return record.init(number_string); })),
+  return status(raising(done([=](QXApplication& record, int& reason) {
+                  return record.init(number_string, reason);
+                })),
                 app);
 }
 
 int qx_app_set_number_string(qx_app_t* app, char const* number_string) {
-  return status(ran([=](QXApplication& record) { record.setNumberString(number_string); }), app);
+  return status(done([=](QXApplication& record, int& reason) {
+                  return record.setNumberString(number_string, reason);
+                }),
+                app);
 }
 
 char const* qx_app_get_app_number_string(qx_app_t const* app) {
@@ -198,8 +241,8 @@ int qx_app_get_vorlen_id(qx_app_t const* app) { return read<&QXApplication::getV
 int qx_app_get_app_number(qx_app_t const* app) { return read<&QXApplication::getAppNumber>(app); }
 
 int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
-  return status(raising(done([](QXApplication& record, NWApplication& message) {
-                  return record.constructSessionMsg(message);
+  return status(raising(done([](QXApplication& record, NWApplication& message, int& reason) {
+                  return record.constructSessionMsg(message, reason);
                 })),
                 app, msg);
 }
@@ -210,8 +253,8 @@ int qx_app_release_session_msg(NWApplication* msg) {
 }
 
 int qx_app_init_from_session_msg(qx_app_t* app, NWApplication const* msg) {
-  return status(raising(done([](QXApplication& record, NWApplication const& message) {
-                  return record.initFromSessionMsg(message);
+  return status(raising(done([](QXApplication& record, NWApplication const& message, int& reason) {
+                  return record.initFromSessionMsg(message, reason);
                 })),
                 app, msg);
 }
@@ -250,13 +293,17 @@ int32_t qx_app_get_app_type(qx_app_t const* app) {
 }
 
 int qx_app_set_short_client(qx_app_t* app, char const* short_client) {
-  return status(
-      allocating(ran([=](QXApplication& record) { record.setShortClient(short_client); })), app);
+  return status(allocating(done([=](QXApplication& record, int& reason) {
+                  return record.setShortClient(short_client, reason);
+                })),
+                app);
 }
 
 int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name) {
-  return status(
-      allocating(ran([=](QXApplication& record) { record.setAppTypeName(app_type_name); })), app);
+  return status(allocating(done([=](QXApplication& record, int& reason) {
+                  return record.setAppTypeName(app_type_name, reason);
+                })),
+                app);
 }
 
 int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id) {

@@ -22,8 +22,8 @@
  * codes below, so that `if (status)` and `if (status != QX_OK)` both test
  * for a failure:
  *   QX_REFUSED      the member returned 0: it refused, and its comment in
- *                   qxappclient.h says what it left and which event, if
- *                   any, says why;
+ *                   qxappclient.h says what it left; qx_app_last_refusal
+ *                   says why;
  *   QX_NO_MEMORY    the member threw std::bad_alloc (a string member or a
  *                   new record could not be allocated, or an event handler
  *                   threw it);
@@ -38,6 +38,15 @@
  * destroyed. No exception ever leaves a function of this interface.
  * qx_status_text and qx_event_text give a static text for any status and
  * any event code.
+ *
+ * Refusal reasons. After QX_REFUSED, qx_app_last_refusal(app) gives the
+ * reason, which the member's own tests decided: the code of the event it
+ * raised (QX_EVENT_*), or for a refusal that raises none a QX_REFUSAL_* code,
+ * which equals no event code. Any other status of a function that may change
+ * the handle, QX_OK included, leaves it 0; a function taking a const handle
+ * leaves it as it was. qx_refusal_text(reason) says in words what failed. No
+ * event handler, and nothing of the support library beyond the record's own
+ * needs, is involved.
  *
  * Null arguments. Apart from the statuses, a null handle is answered here:
  * readers of a text return NULL, readers of a number return 0, and
@@ -59,6 +68,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "appclient/qxappclient_version.h"
 #include "netmsg/nwapplication.h"
 
 #ifdef __cplusplus
@@ -91,6 +101,11 @@ char const* qx_status_text(int status);
  * "unknown event code" for a code that is none of QX_EVENT_*. */
 char const* qx_event_text(int code);
 
+/* The version of the library loaded, "major.minor.patch" (QXApplication::
+ * version), which may be later than the QXAPPCLIENT_VERSION_STRING compiled
+ * against. Static text, never NULL. */
+char const* qx_version(void);
+
 /* The event codes of QXEventCode, under C names. */
 enum {
   QX_EVENT_NO_MEMORY = 0x13000001,
@@ -103,6 +118,28 @@ enum {
   QX_EVENT_SUBCLIENT_NAME_TOO_LONG = 0x13000092,
   QX_EVENT_BACKUP_SET_NAME_TOO_LONG = 0x13000093
 };
+
+/* The reasons of the refusals that raise no event (QXRefusalReason), under C
+ * names; a refusal that raises an event has its QX_EVENT_* code as reason. */
+enum {
+  QX_REFUSAL_NONE = 0,
+  QX_REFUSAL_SCOPE_NAME_TOO_LONG = 1,
+  QX_REFUSAL_INSTANCE_NAME_TOO_LONG = 2,
+  QX_REFUSAL_NUMBER_STRING_NULL = 3,
+  QX_REFUSAL_NUMBER_STRING_TOO_LONG_TO_SET = 4,
+  QX_REFUSAL_FLAG_NOT_ZERO_OR_ONE = 5,
+  QX_REFUSAL_NO_FLAG = 6,
+  QX_REFUSAL_SHORT_CLIENT_NULL = 7,
+  QX_REFUSAL_APP_TYPE_NAME_NULL = 8
+};
+
+/* The reason of the last status call on app that returned QX_REFUSED, 0
+ * after any other status of a call that may change app; 0 for NULL. */
+int qx_app_last_refusal(qx_app_t const* app);
+/* A static text for a reason, never NULL: QXApplication::refusalText, equal
+ * to qx_event_text for an event code, "not refused" for 0 and "unknown
+ * refusal reason" for a value that is no reason. */
+char const* qx_refusal_text(int reason);
 
 /* An empty record (QXApplication()) in *app; NULL there after QX_NO_MEMORY. */
 QX_WARN_UNUSED_RESULT int qx_app_create(qx_app_t** app);
@@ -126,7 +163,9 @@ QX_WARN_UNUSED_RESULT int qx_app_init_names_with_instance(qx_app_t* app, char co
                                                           char const* backup_set);
 
 /* The numbered identity: init(char const*), setNumberString,
- * getAppNumberString, getVorlenID and getAppNumber. */
+ * getAppNumberString, getVorlenID and getAppNumber. A number string that
+ * setNumberString does not store (null, 25 or more characters) is
+ * QX_REFUSED, though the member raises no event. */
 QX_WARN_UNUSED_RESULT int qx_app_init_number(qx_app_t* app, char const* number_string);
 QX_WARN_UNUSED_RESULT int qx_app_set_number_string(qx_app_t* app, char const* number_string);
 char const* qx_app_get_app_number_string(qx_app_t const* app);
@@ -155,7 +194,8 @@ char const* qx_app_get_short_client(qx_app_t const* app);
 char const* qx_app_get_app_type_name(qx_app_t const* app);
 int32_t qx_app_get_app_type(qx_app_t const* app);
 
-/* setShortClient and setAppTypeName. */
+/* setShortClient and setAppTypeName; NULL, which stores nothing, is
+ * QX_REFUSED. */
 QX_WARN_UNUSED_RESULT int qx_app_set_short_client(qx_app_t* app, char const* short_client);
 QX_WARN_UNUSED_RESULT int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name);
 

@@ -24,8 +24,7 @@
 # The results of both sides stay beside it (base.json, change.json,
 # base.counts, change.counts). Exits 1 when a count grew by more than 2%.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-. .ci/lib.sh
+. "$(dirname "$0")/../.ci/lib.sh"
 need_packages cmake g++ make libgtest-dev libbenchmark-dev libbenchmark-tools python3 python3-scipy \
   valgrind
 

@@ -91,7 +91,7 @@ void namesOf(std::size_t i, bool distinct, QXApplication& record) {
   for (std::size_t n = 0; n < 4; ++n) {
     std::snprintf(others[n], sizeof others[n], "%s%010zu", prefixes[n], shared);
   }
-  record.init(others[0], client, kAppType, others[1], others[2], others[3]);
+  if (record.init(others[0], client, kAppType, others[1], others[2], others[3]) != 1) std::abort();
 }
 
 // Entry i's record: both identities, as a session sends them.
@@ -159,7 +159,7 @@ class Measured {
 // The probe of entry i: its names alone, or its number string alone.
 void probeOf(std::size_t i, bool byNumber, QXApplication& probe) {
   if (byNumber) {
-    probe.init(numberOf(i).c_str());
+    if (probe.init(numberOf(i).c_str()) != 1) std::abort();
   } else {
     namesOf(i, false, probe);
   }

@@ -24,6 +24,7 @@
 #endif
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,10 +79,10 @@ int storeFiveNames(QXApplication& record, Names const& names) {
   return record.init(names.scope(), names.client(), kAppType, names.subclient(), names.backupSet());
 }
 
-// A record with both identities, as a session sends it.
+// A record with both identities, as a session sends it. Names and number are
+// well formed: a refusal here is a fault of the library, and no figure.
 void fill(QXApplication& record, Names const& names) {
-  storeNames(record, names);
-  record.init(kTypicalNumber);
+  if (storeNames(record, names) != 1 || record.init(kTypicalNumber) != 1) std::abort();
 }
 
 void fill(LeastWorkRecord& record, Names const& names) {
@@ -276,7 +277,9 @@ void initFromSessionMsg(benchmark::State& state) {
 template <int (QXApplication::*kRead)() const, int (*kLeastWork)(char const*)>
 void reader(benchmark::State& state, bool leastWork, int expected) {
   alignas(kAlignment) QXApplication record;
-  record.init(numberOfLength(state.range(0)));
+  if (!check(state, record.init(numberOfLength(state.range(0))) == 1, "number string refused")) {
+    return;
+  }
   char const* const text = record.getAppNumberString();
   int const read = leastWork ? kLeastWork(text) : (record.*kRead)();
   if (!check(state, read == expected, "wrong number read")) return;
@@ -314,11 +317,14 @@ void compareNumber(benchmark::State& state) {
   Names const names(16);
   alignas(kAlignment) QXApplication left;
   alignas(kAlignment) QXApplication right;
+  bool stored = true;
   for (QXApplication* record : {&left, &right}) {
-    storeNames(*record, names);
-    record->init(numberOfLength(state.range(0)));
+    stored = stored && storeNames(*record, names) == 1 &&
+             record->init(numberOfLength(state.range(0))) == 1;
   }
-  if (!check(state, left.compare(right) == 1, "equal number strings compare unequal")) return;
+  if (!check(state, stored && left.compare(right) == 1, "equal number strings compare unequal")) {
+    return;
+  }
   Measured const measured(state);
   for (auto _ : state) benchmark::DoNotOptimize(left.compare(right));
 }

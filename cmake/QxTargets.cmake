@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
-# The build settings of our own targets: warnings, and the hardening flags
-# a distribution builds with. Consumers get none of them.
+# The build settings of our own targets: warnings, the path maps of a
+# reproducible build and the hardening flags a distribution builds with.
+# Consumers get none of them. Then qx_library, which defines one of the two
+# installed libraries.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckPIESupported)
@@ -91,10 +93,10 @@ unset(qx_user_flags)
 unset(qx_user_link_flags)
 unset(qx_optimised)
 
-# qx_warnings(TARGET): the settings of each of our own targets: the warnings
-# (errors with QXAPPCLIENT_WERROR), the path maps, and in a hardened build
-# the hardening flags, with PIE for an executable.
-function(qx_warnings target)
+# qx_build_settings(TARGET): the build settings of each of our own targets:
+# the warnings (errors with QXAPPCLIENT_WERROR), the path maps, and in a
+# hardened build the hardening flags, with PIE for an executable.
+function(qx_build_settings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic ${QX_PREFIX_MAP_OPTIONS})
   if(QXAPPCLIENT_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
@@ -137,4 +139,26 @@ function(qx_export_map target map)
   endif()
   target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
+
+# qx_library(NAME EXPORTS MAP SOURCES FILE... HEADERS FILE...): one of the two
+# installed libraries, shared or static as QX_LIBRARY_TYPE says, also known
+# as QxAppClient::NAME. Its sources are compiled with NAME_BUILDING defined
+# (QXLIB_BUILDING, QXAPPCLIENT_BUILDING), which the headers' export macros
+# read; its headers, relative to the source directory, are installed and
+# included as <events/evevent.h>. MAP is its version script. Both libraries
+# carry the project's version, and its major version as their SOVERSION.
+function(qx_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXPORTS" "SOURCES;HEADERS")
+  add_library(${name} ${QX_LIBRARY_TYPE} ${arg_SOURCES})
+  add_library(QxAppClient::${name} ALIAS ${name})
+  target_sources(${name} PUBLIC
+    FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR} FILES ${arg_HEADERS})
+  string(TOUPPER "${name}_BUILDING" building)
+  target_compile_definitions(${name} PRIVATE ${building})
+  target_compile_features(${name} PUBLIC cxx_std_17)
+  set_target_properties(${name} PROPERTIES
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${name})
+  qx_build_settings(${name})
+  qx_export_map(${name} ${PROJECT_SOURCE_DIR}/${arg_EXPORTS})
 endfunction()

@@ -20,33 +20,44 @@
 namespace {
 void bridge(EvReport const& report, void* context);
 
-// Held by each installation's exchange and by each removal's exchanges: a
-// refused removal takes two (its own, then the one that puts back what it
-// found), and an installation between them would replace the wrong pair and
-// then be replaced itself. Never held while waiting or while a handler runs.
+// The installations not yet removed, newest first, and the lock held by each
+// installation's exchange and by each removal's exchanges: a refused removal
+// takes two (its own, then the one that puts back what it found), and an
+// installation between them would replace the wrong pair and then be
+// replaced itself. Never held while waiting or while a handler runs; on
+// every path taken before an installation's own lock, never after it.
 // Constant-initialized and never destroyed, like the handler slot.
-std::mutex& exchanging() {
-  static_assert(std::is_trivially_destructible_v<std::mutex>, "a thread may install at exit");
-  static std::mutex instance;
+struct Installations {
+  std::mutex lock;
+  ev_handler_t* newest = nullptr;
+};
+
+Installations& installations() {
+  static_assert(std::is_trivially_destructible_v<Installations>, "a thread may install at exit");
+  static Installations instance;
   return instance;
 }
 }  // namespace
 
 // One installed C handler. Making it installs it, with the exchange that
-// also gives the pair it replaced; the lock keeps a call of the bridge that
+// also gives the pair it replaced; its lock keeps a call of the bridge that
 // begins during that exchange from reading the pair before it is written.
 struct ev_handler_t {
   ev_handler_t(ev_event_handler_t cHandler, void* cContext) : handler(cHandler), context(cContext) {
-    std::lock_guard<std::mutex> const order(exchanging());
-    std::lock_guard<std::mutex> guard(lock);
+    Installations& live = installations();
+    std::lock_guard<std::mutex> const order(live.lock);
+    std::lock_guard<std::mutex> const guard(lock);
     replaced = EvEvent::exchangeHandler(bridge, this, &replacedContext);
+    older = live.newest;
+    live.newest = this;
   }
 
   ev_event_handler_t const handler;
   void* const context;
   std::mutex lock;
-  EvHandler replaced = nullptr;
-  void* replacedContext = nullptr;
+  EvHandler replaced = nullptr;     // under lock
+  void* replacedContext = nullptr;  // under lock
+  ev_handler_t* older = nullptr;    // under installations().lock
 };
 
 namespace {
@@ -87,6 +98,8 @@ char const* ev_status_text(int status) {
       return "no memory for the installation";
     case EV_NULL_ARGUMENT:
       return "a null argument";
+    case EV_NOT_INSTALLED:
+      return "not installed: removed already, or never given by ev_handler_install";
     default:
       return "unknown status";
   }
@@ -106,10 +119,29 @@ int ev_handler_install(ev_event_handler_t handler, void* context, ev_handler_t**
   return EV_OK;
 }
 
+namespace {
+
+// The link that points to installation among the live ones, or null when it
+// is none of them. Only addresses are compared: installation may have been
+// released, or never have been one, so nothing is read through it. Called
+// with installations().lock held.
+ev_handler_t** linkTo(ev_handler_t const* installation) {
+  ev_handler_t** link = &installations().newest;
+  while (*link != nullptr && *link != installation) link = &(*link)->older;
+  return *link != nullptr ? link : nullptr;
+}
+
+}  // namespace
+
 int ev_handler_remove(ev_handler_t* installation) {
   if (installation == nullptr) return EV_NULL_ARGUMENT;
   {
-    std::lock_guard<std::mutex> const order(exchanging());
+    std::lock_guard<std::mutex> const order(installations().lock);
+    ev_handler_t** const link = linkTo(installation);
+    if (link == nullptr) return EV_NOT_INSTALLED;
+    // Found, so it is live and may be read: its pair under its own lock, as
+    // the installation wrote it and as the bridge reads it.
+    std::lock_guard<std::mutex> const guard(installation->lock);
     void* current = nullptr;
     EvHandler const was =
         EvEvent::exchangeHandler(installation->replaced, installation->replacedContext, &current);
@@ -118,6 +150,7 @@ int ev_handler_remove(ev_handler_t* installation) {
       EvEvent::exchangeHandler(was, current, nullptr);
       return EV_REFUSED;
     }
+    *link = installation->older;
   }
   // Taken back from C, and released, once no call of the bridge on another
   // thread can still read it.

@@ -1,32 +1,30 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* The C event bridge of the stand-in support library: a C component, or a
  * foreign-function interface (Python's ctypes, Go's cgo, Rust's FFI), sees
- * each critical event through a C handler. Valid C99, C11 and C++. Like
- * EvEvent::setHandler, exchangeHandler, waitForReplacedHandlers, intArgument
- * and EvReport, it exists only in this stand-in: the maker's support library
- * has none of them, and under it events go where it sends them.
+ * each critical event through a C handler. Valid C99, C11 and C++. Like the
+ * handler API of events/evevent.h it exists only in the stand-in: the maker's
+ * support library has none of it, and under it events go where it sends them.
+ * What follows are the rules of the bridge, stated once.
  *
- * Handlers. ev_handler_install puts a C handler in place of the process-wide
- * handler, keeping in the same step the one it replaced
- * (EvEvent::exchangeHandler). The handler is then called for every event
- * raised in the process, on the raising thread, with the object the event
- * was raised on, its code and its int arguments; the bridge allocates
- * nothing while it does. Handlers form a stack, as events/evevent.h
- * describes: each may pass an event on to the handler it replaced, and they
- * are removed in the reverse order of their installation. ev_handler_remove
- * refuses any other order, and returns only once no call of the handler runs
- * on another thread (EvEvent::waitForReplacedHandlers), so that its context
- * may be freed then. The functions may be called from any thread.
+ * Handlers. An installed C handler takes the place of the process-wide
+ * handler, and the one it replaced is kept in the same step
+ * (EvEvent::exchangeHandler). It is then called for every event raised in the
+ * process, on the raising thread; the bridge allocates nothing while it does.
+ * Handlers form a stack, as "Chaining" in events/evevent.h describes: each
+ * may pass an event on to the one it replaced, and they are removed in the
+ * reverse order of their installation; a removal returns only once no call of
+ * its handler runs on another thread (EvEvent::waitForReplacedHandlers), so
+ * that its context may be freed then. Every function may be called from any
+ * thread.
  *
  * Results. Each function that can fail returns a status: EV_OK, which is 0,
  * when it was done, else one of the non-zero codes below, so that
- * `if (status)` and `if (status != EV_OK)` both test for a failure. An
- * answer comes back through an out-parameter, never in the status.
- * ev_status_text gives a static text for any status. */
+ * `if (status)` and `if (status != EV_OK)` both test for a failure. An answer
+ * comes back through an out-parameter, never in the status, and the compiler
+ * warns, where it can, when a status is dropped. */
 #ifndef QX_EVENTS_EVEVENT_C_H_
 #define QX_EVENTS_EVEVENT_C_H_
 
-/* Status functions warn when their result is dropped, where the compiler can. */
 #if defined(__GNUC__)
 #define EV_WARN_UNUSED_RESULT __attribute__((warn_unused_result))
 #else
@@ -37,30 +35,28 @@
 extern "C" {
 #endif
 
-/* Statuses. */
 enum {
-  EV_OK = 0,           /* done */
-  EV_REFUSED = 1,      /* ev_handler_remove out of order: nothing changed */
-  EV_NO_MEMORY = 2,    /* the installation could not be allocated: nothing installed */
-  EV_NULL_ARGUMENT = 3 /* a null handler, installation or out-parameter: nothing done */
+  EV_OK = 0,            /* done */
+  EV_REFUSED = 1,       /* ev_handler_remove out of order: nothing changed */
+  EV_NO_MEMORY = 2,     /* the installation could not be allocated: nothing installed */
+  EV_NULL_ARGUMENT = 3, /* a null handler, installation or out-parameter: nothing done */
+  EV_NOT_INSTALLED = 4  /* removed already, or never installed: nothing done */
 };
 
-/* A static text for status, never NULL; "unknown status" for any value
+/* A static text for any status, never NULL: "unknown status" for a value
  * that is none of the above. */
 char const* ev_status_text(int status);
 
-/* A C handler, called with the object the event was raised on, its code,
- * its int arguments in the order attached (at most EV_EVENT_MAX_ARGUMENTS of
- * them, the rest left out; valid during the call only), their number, and
- * the context it was installed with. source is opaque: for an event that a
- * record of libqxappclient raised, it equals that record's qx_app_t* (see
- * appclient/qxappclient_c.h), so a handler compares it with the handles it
- * holds; an event that another user of the support library raises on an
- * object of its own carries that object's address, which names no record.
- * The handler runs inside the operation that raised the event, and must
- * neither change nor destroy that record. A nonzero result passes the event
- * on to the handler this one replaced (to none when it replaced the line on
- * standard error); 0 ends it here. */
+/* A C handler. source is the object the event was raised on, opaque: for an
+ * event of a record of libqxappclient it equals that record's qx_app_t*
+ * (appclient/qxappclient_c.h), so a handler compares it with the handles it
+ * holds; another user of the support library gives its own object's address,
+ * which names no record. arguments are the event's int arguments in the order
+ * attached, argument_count of them (at most EV_EVENT_MAX_ARGUMENTS, the rest
+ * left out), valid during the call only. The handler runs inside the
+ * operation that raised the event and must neither change nor destroy that
+ * record. A nonzero result passes the event on to the handler this one
+ * replaced (to none when that was the line on standard error); 0 ends it. */
 enum { EV_EVENT_MAX_ARGUMENTS = 8 };
 typedef int (*ev_event_handler_t)(void const* source, int code, int const* arguments,
                                   int argument_count, void* context);
@@ -68,23 +64,20 @@ typedef int (*ev_event_handler_t)(void const* source, int code, int const* argum
 /* One installed C handler. */
 typedef struct ev_handler_t ev_handler_t;
 
-/* Installs handler with context as the process-wide handler and keeps the
- * one it replaced, in one step (EvEvent::exchangeHandler). EV_OK with the
- * installation in *installation, or, with *installation set to NULL and
- * nothing installed, EV_NO_MEMORY, or EV_NULL_ARGUMENT for a null handler
- * (installation not null) or a null installation. */
+/* Installs handler with context: EV_OK with the installation in
+ * *installation. Else nothing is installed and *installation, if any, is NULL:
+ * EV_NO_MEMORY, or EV_NULL_ARGUMENT for a null handler or installation. */
 EV_WARN_UNUSED_RESULT int ev_handler_install(ev_event_handler_t handler, void* context,
                                              ev_handler_t** installation);
 
-/* Puts back the handler that installation replaced (EvEvent::exchangeHandler),
- * waits until no call of installation's handler runs on another thread
- * (EvEvent::waitForReplacedHandlers), releases installation and returns
- * EV_OK. Called from inside its own handler, it does not wait for that call,
- * which goes on after it returns: free the context once the handler has
- * returned. EV_REFUSED, installation kept, when another handler has been
- * installed since and may still pass events on to this one; that handler
- * stays installed (an event raised meanwhile goes to the handler
- * installation replaced). EV_NULL_ARGUMENT for a null installation. */
+/* Puts back the handler installation replaced, waits for the handler's calls
+ * on other threads, not for one on this thread (free the context once it has
+ * returned), and releases installation: EV_OK. EV_REFUSED, both kept, when a
+ * handler installed since may still pass events on to this one (an event
+ * raised meanwhile goes to the handler installation replaced).
+ * EV_NOT_INSTALLED, nothing read through it, when installation was removed
+ * already or never came from ev_handler_install (an address given again by
+ * ev_handler_install names the new installation). EV_NULL_ARGUMENT for NULL. */
 EV_WARN_UNUSED_RESULT int ev_handler_remove(ev_handler_t* installation);
 
 #ifdef __cplusplus

@@ -56,7 +56,7 @@ std::size_t resolve(QXAppIndex const& index, NWApplication const& msg) {
 std::size_t receiveFrom(QXAppIndex const& index, char const* client, char const* subclient,
                         char const* number) {
   QXApplication sender;
-  sender.init("scope", client, QXAppType{1}, "instance", subclient, "backupset");
+  if (!sender.init("scope", client, QXAppType{1}, "instance", subclient, "backupset")) return 0;
   if (number != nullptr) sender.setNumberString(number);
   QXSessionMsg msg;
   if (!msg.fill(sender)) return 0;
@@ -68,14 +68,15 @@ std::size_t receiveFrom(QXAppIndex const& index, char const* client, char const*
 int main() {
   QXAppIndex index;  // std::bad_alloc from add would end the program here
   QXApplication record;
+  bool good = true;
   for (Known const& known : kKnown) {
     record = QXApplication();
-    record.init("scope", known.client, QXAppType{1}, "instance", known.subclient, "backupset");
+    good &= record.init("scope", known.client, QXAppType{1}, "instance", known.subclient,
+                        "backupset") == 1;
     if (known.number != nullptr) record.setNumberString(known.number);
     index.add(known.key, record);
   }
 
-  bool good = true;
   // A message with a number string is resolved by it alone; one with names
   // only by its names, letter case aside.
   good &= receiveFrom(index, "fileserver01", "archive", "2:1002") == 1;

@@ -29,11 +29,13 @@ void logEvent(EvReport const& report, void* context) {
 
 int nameAndSend() {
   QXApplication app;
-  if (!app.init("scope", "client01", QXAppType{7}, "instance", "subclient", "backupset")) {
-    return 1;  // refused: logEvent was told why
+  int reason = 0;  // why a call was refused, whether it raised an event or not
+  if (!app.init("scope", "client01", QXAppType{7}, "instance", "subclient", "backupset", reason)) {
+    std::fprintf(stderr, "refused: %s\n", QXApplication::refusalText(reason));
+    return 1;  // logEvent was told too, when reason is an event code
   }
   app.setNumerics(/*client*/ 1, /*instance*/ 2, /*subclient*/ 3, /*backup set*/ 4);
-  app.init("12:345");  // the numbered identity too: getVorlenID() 12, getAppNumber() 345
+  if (!app.init("12:345")) return 1;  // the numbered identity too: vorlen id 12, number 345
 
   QXSessionMsg msg;              // releases the buffers it holds, on every path
   if (!msg.fill(app)) return 1;  // not filled: logEvent was told why
@@ -45,9 +47,14 @@ int nameAndSend() {
 // is tested before the record takes it; the caller still releases msg.
 int receive(NWApplication const& msg) {
   QXApplication peer;
-  if (!peer.initFromSessionMsg(msg)) return 1;  // refused: bad flags, or logEvent was told why
+  int reason = 0;
+  if (!peer.initFromSessionMsg(msg, reason)) {
+    // Flags that are not 0 or 1 raise no event: only the reason says so.
+    std::fprintf(stderr, "message refused: %s\n", QXApplication::refusalText(reason));
+    return 1;
+  }
   QXApplication known;
-  known.init("12:345");
+  if (!known.init("12:345")) return 1;
   return known.compare(peer) ? 0 : 1;  // the same application, by its number string
 }
 

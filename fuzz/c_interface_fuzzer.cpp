@@ -61,7 +61,7 @@ struct Events {
 
 Events events;  // those of the C calls
 
-void handler(EvReport const& report, void* context) {
+void keepEvent(EvReport const& report, void* context) {
   auto& into = *static_cast<Events*>(context);
   if (into.count < 8) {
     Event& event = into.seen[into.count];
@@ -117,7 +117,7 @@ template <typename Call>
 int under(Trouble const& trouble, Events& recorded, Call call) {
   recorded.count = 0;
   recorded.thrown = trouble.thrown;
-  EvEvent::setHandler(handler, &recorded);
+  EvEvent::setHandler(keepEvent, &recorded);
   std::optional<qxtest::FailNothrowNew> nullBuffer;
   std::optional<qxtest::ThrowingNew> throwing;
   if (trouble.kind == Trouble::kNullBuffer) nullBuffer.emplace(trouble.at);
@@ -204,18 +204,46 @@ constexpr int kTextCount = sizeof kTexts / sizeof kTexts[0];
 
 constexpr int kSlots = 3;
 
+// The operations, by the value the input gives for them. A new one goes at
+// the end, so that the committed corpus keeps its meaning.
+enum Operation {
+  kCreate,
+  kCopy,
+  kAssign,
+  kDestroy,
+  kInitNames,
+  kInitNamesWithInstance,
+  kInitNumber,
+  kSetNumberString,
+  kSessionMsg,
+  kInitFromSessionMsg,
+  kCompare,
+  kSetShortClient,
+  kSetAppTypeName,
+  kSetNumerics,
+  kSetNumericsWithInstance,
+  kGetNumerics,
+  kGetNumericsWithInstance,
+  kStatusAndEventTexts,
+};
+constexpr Operation kLastOperation = kStatusAndEventTexts;
+
+// Whether a named init or a numerics call takes the instance too.
+enum class Instance { kLeftOut, kGiven };
+
 class Run {
  public:
   ~Run() {
     for (qx_app_t* handle : handles_) qx_app_destroy(handle);
   }
 
-  void step(FuzzedDataProvider& in, int step);
+  void step(FuzzedDataProvider& in);
 
  private:
   qx_app_t* handle(int slot) const { return slot < kSlots ? handles_[slot] : nullptr; }
   QXApplication* twin(int slot) const { return slot < kSlots ? twins_[slot].get() : nullptr; }
   int takeSlot(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(0, kSlots); }
+  [[noreturn]] void fail(char const* what) const { fault(what, steps_); }
 
   // A text argument: one of kTexts, or what a getter of some slot returns,
   // on each side from that side's record.
@@ -238,6 +266,34 @@ class Run {
     return Text{in.ConsumeIntegralInRange(0, kTextCount + kSlots * kTextGetterCount - 1)};
   }
 
+  // The C call of the step, on the step's handle, under the step's trouble.
+  template <typename Call>
+  void callC(Call call) {
+    cStatus_ = under(trouble_, events, call);
+  }
+  // The C++ call of the step, on the twins; without the objects it needs,
+  // what the C side must give is QX_NULL_HANDLE, with nothing called.
+  template <typename Call>
+  void callCpp(bool objects, Call call) {
+    cppStatus_ =
+        under(trouble_, cppEvents_, [&] { return objects ? statusOf(call) : int{QX_NULL_HANDLE}; });
+  }
+  qx_app_t* app() const { return handle(slot_); }
+  QXApplication* record() const { return twin(slot_); }
+
+  void makeRecord(FuzzedDataProvider& in, Operation operation);  // kCreate or kCopy
+  void assign(FuzzedDataProvider& in);
+  void destroy();
+  void initNames(FuzzedDataProvider& in, Instance instance);
+  void withText(FuzzedDataProvider& in, int (*c)(qx_app_t*, char const*),
+                int (*cpp)(QXApplication&, char const*));
+  void sessionMsg(FuzzedDataProvider& in);
+  void initFromSessionMsg(FuzzedDataProvider& in);
+  void compare(FuzzedDataProvider& in);
+  void setNumerics(FuzzedDataProvider& in, Instance instance);
+  void getNumerics(FuzzedDataProvider& in, Instance instance);
+  void statusAndEventTexts(FuzzedDataProvider& in);
+
   // The slot a source stands for; kSlots for a record just made, -1 for any
   // other object.
   int slotOf(void const* source, bool cSide, void const* made) const {
@@ -250,9 +306,9 @@ class Run {
     return made != nullptr && source == made ? kSlots : -1;
   }
 
-  void checkEvents(Events const& c, void const* cMade, void const* cppMade, int step) const;
-  void checkRecords(int step) const;
-  void checkMessages(NWApplication const& c, NWApplication const& cpp, int step) const;
+  void checkEvents(Events const& c, void const* cMade, void const* cppMade) const;
+  void checkRecords() const;
+  void checkMessages(NWApplication const& c, NWApplication const& cpp) const;
   // Puts a record made by create or copy into slot, in place of the one
   // there.
   void place(int slot, qx_app_t* made, std::unique_ptr<QXApplication> twin) {
@@ -264,326 +320,327 @@ class Run {
   qx_app_t* handles_[kSlots] = {};
   std::unique_ptr<QXApplication> twins_[kSlots];
   Events cppEvents_;
+  int steps_ = 0;  // the steps run before this one
+  // The step's slot, trouble, and the statuses its two calls gave.
+  int slot_ = 0;
+  Trouble trouble_;
+  int cStatus_ = QX_OK;
+  int cppStatus_ = QX_OK;
 };
 
-QX_NOT_FEEDBACK void Run::checkEvents(Events const& c, void const* cMade, void const* cppMade,
-                                      int step) const {
+QX_NOT_FEEDBACK void Run::checkEvents(Events const& c, void const* cMade,
+                                      void const* cppMade) const {
   Events const& cpp = cppEvents_;
-  if (c.count != cpp.count) fault("a different number of events", step);
+  if (c.count != cpp.count) fail("a different number of events");
   for (int i = 0; i < c.count && i < 8; ++i) {
     Event const& left = c.seen[i];
     Event const& right = cpp.seen[i];
     if (left.code != right.code || left.detail != right.detail || left.flags != right.flags ||
         left.count != right.count) {
-      fault("a different event", step);
+      fail("a different event");
     }
     for (int a = 0; a < left.count && a < 4; ++a) {
-      if (left.arguments[a] != right.arguments[a]) fault("a different event argument", step);
+      if (left.arguments[a] != right.arguments[a]) fail("a different event argument");
     }
     if (slotOf(left.source, true, cMade) != slotOf(right.source, false, cppMade)) {
-      fault("an event raised on another record", step);
+      fail("an event raised on another record");
     }
   }
 }
 
-QX_NOT_FEEDBACK void Run::checkRecords(int step) const {
+QX_NOT_FEEDBACK void Run::checkRecords() const {
   for (int slot = 0; slot <= kSlots; ++slot) {
     qx_app_t const* c = handle(slot);
     QXApplication const* cpp = twin(slot);
-    if ((c == nullptr) != (cpp == nullptr)) fault("a handle without its twin", step);
+    if ((c == nullptr) != (cpp == nullptr)) fail("a handle without its twin");
     for (Getter<char const*> const& getter : kTextGetters) {
       if (!sameText(getter.c(c), cpp != nullptr ? (cpp->*getter.cpp)() : nullptr)) {
-        fault("a text getter differs", step);
+        fail("a text getter differs");
       }
     }
     for (Getter<int> const& getter : kNumberGetters) {
       if (getter.c(c) != (cpp != nullptr ? (cpp->*getter.cpp)() : 0)) {
-        fault("a number getter differs", step);
+        fail("a number getter differs");
       }
     }
     if (qx_app_get_app_type(c) != (cpp != nullptr ? cpp->getAppType() : 0)) {
-      fault("the application type differs", step);
+      fail("the application type differs");
     }
   }
 }
 
-QX_NOT_FEEDBACK void Run::checkMessages(NWApplication const& c, NWApplication const& cpp,
-                                        int step) const {
+QX_NOT_FEEDBACK void Run::checkMessages(NWApplication const& c, NWApplication const& cpp) const {
   bool const same =
       sameText(c.scopeName, cpp.scopeName) && sameText(c.clientName, cpp.clientName) &&
       c.appType == cpp.appType && sameText(c.instanceName, cpp.instanceName) &&
       sameText(c.subclientName, cpp.subclientName) &&
       sameText(c.backupSetName, cpp.backupSetName) && sameText(c.numberString, cpp.numberString) &&
       c.hasNames == cpp.hasNames && c.hasNumber == cpp.hasNumber;
-  if (!same) fault("the session messages differ", step);
+  if (!same) fail("the session messages differ");
 }
 
-enum Operation {
-  kCreate,
-  kCopy,
-  kAssign,
-  kDestroy,
-  kInitNames,
-  kInitNamesWithInstance,
-  kInitNumber,
-  kSetNumberString,
-  kSessionMsg,
-  kInitFromSessionMsg,
-  kCompare,
-  kSetShortClient,
-  kSetAppTypeName,
-  kSetNumerics,
-  kSetNumericsWithInstance,
-  kGetNumerics,
-  kGetNumericsWithInstance,
-  kStatusAndEventTexts,
-  kOperations
-};
-
-void Run::step(FuzzedDataProvider& in, int step) {
-  auto const operation = static_cast<Operation>(in.ConsumeIntegralInRange(0, kOperations - 1));
-  int const slot = takeSlot(in);
-  qx_app_t* const app = handle(slot);
-  QXApplication* const record = twin(slot);
-  Trouble const trouble = takeTrouble(in);
-  // An operation made without a call raises nothing.
-  events.count = 0;
-  cppEvents_.count = 0;
-  // What the C++ side gives without an object: QX_NULL_HANDLE.
-  auto cpp = [&](bool objects, auto call) {
-    return under(trouble, cppEvents_,
-                 [&] { return objects ? statusOf(call) : int{QX_NULL_HANDLE}; });
-  };
-  auto c = [&](auto call) { return under(trouble, events, call); };
-  int cStatus = QX_OK;
-  int cppStatus = QX_OK;
-  void const* cMade = nullptr;
-  void const* cppMade = nullptr;
-
-  switch (operation) {
-    case kCreate:
-    case kCopy: {
-      // slot is the source of a copy; the new record goes to target, and
-      // kSlots there stands for a null out-parameter.
-      int const target = takeSlot(in);
-      bool const copying = operation == kCopy;
-      // Anything but NULL: a failure sets it to NULL, a null source leaves it.
-      qx_app_t* const unset = static_cast<qx_app_t*>(static_cast<void*>(&cppEvents_));
-      qx_app_t* made = unset;
-      std::unique_ptr<QXApplication> twinMade;
-      qx_app_t** out = target < kSlots ? &made : nullptr;
-      cStatus = c([&] { return copying ? qx_app_copy(app, out) : qx_app_create(out); });
-      cppStatus = cpp(target < kSlots && (!copying || record != nullptr), [&] {
-        twinMade =
-            copying ? std::make_unique<QXApplication>(*record) : std::make_unique<QXApplication>();
-        return QX_OK;
-      });
-      if (out != nullptr) {
-        bool const kept = cStatus == QX_NULL_HANDLE;
-        if (kept ? made != unset : (made == nullptr) != (cStatus != QX_OK)) {
-          fault("a new record without QX_OK, or none with it", step);
-        }
-      }
-      cMade = made;
-      cppMade = static_cast<EvEvent const*>(twinMade.get());
-      checkEvents(events, cMade, cppMade, step);
-      if (cStatus == QX_OK && cppStatus == QX_OK) place(target, made, std::move(twinMade));
-      break;
-    }
-    case kAssign: {
-      int const source = takeSlot(in);
-      cStatus = c([&] { return qx_app_assign(app, handle(source)); });
-      cppStatus = cpp(record != nullptr && twin(source) != nullptr, [&] {
-        *record = *twin(source);
-        return QX_OK;
-      });
-      break;
-    }
-    case kDestroy:
-      if (slot < kSlots) {
-        place(slot, nullptr, nullptr);
-      } else {
-        qx_app_destroy(nullptr);
-      }
-      break;
-    case kInitNames:
-    case kInitNamesWithInstance: {
-      Text const scope = takeText(in), client = takeText(in), instance = takeText(in),
-                 subclient = takeText(in), backupSet = takeText(in);
-      int32_t const type = in.ConsumeIntegral<int32_t>();
-      if (operation == kInitNames) {
-        cStatus = c([&] {
-          return qx_app_init_names(app, scope.c(*this), client.c(*this), type, subclient.c(*this),
-                                   backupSet.c(*this));
-        });
-        cppStatus = cpp(record != nullptr, [&] {
-          return doneOrRefused(record->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
-                                            subclient.cpp(*this), backupSet.cpp(*this)));
-        });
-      } else {
-        cStatus = c([&] {
-          return qx_app_init_names_with_instance(app, scope.c(*this), client.c(*this), type,
-                                                 instance.c(*this), subclient.c(*this),
-                                                 backupSet.c(*this));
-        });
-        cppStatus = cpp(record != nullptr, [&] {
-          return doneOrRefused(record->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
-                                            instance.cpp(*this), subclient.cpp(*this),
-                                            backupSet.cpp(*this)));
-        });
-      }
-      break;
-    }
-    case kInitNumber:
-    case kSetNumberString:
-    case kSetShortClient:
-    case kSetAppTypeName: {
-      Text const text = takeText(in);
-      cStatus = c([&] {
-        char const* const argument = text.c(*this);
-        switch (operation) {
-          case kInitNumber:
-            return qx_app_init_number(app, argument);
-          case kSetNumberString:
-            return qx_app_set_number_string(app, argument);
-          case kSetShortClient:
-            return qx_app_set_short_client(app, argument);
-          default:
-            return qx_app_set_app_type_name(app, argument);
-        }
-      });
-      cppStatus = cpp(record != nullptr, [&] {
-        char const* const argument = text.cpp(*this);
-        switch (operation) {
-          case kInitNumber:
-            return doneOrRefused(record->init(argument));
-          case kSetNumberString:
-            record->setNumberString(argument);
-            break;
-          case kSetShortClient:
-            record->setShortClient(argument);
-            break;
-          default:
-            record->setAppTypeName(argument);
-            break;
-        }
-        return int{QX_OK};
-      });
-      break;
-    }
-    case kSessionMsg: {
-      bool const nullMessage = in.ConsumeBool();
-      NWApplication cMsg{};
-      NWApplication cppMsg{};
-      cStatus = c([&] { return qx_app_construct_session_msg(app, nullMessage ? nullptr : &cMsg); });
-      cppStatus = cpp(record != nullptr && !nullMessage,
-                      [&] { return doneOrRefused(record->constructSessionMsg(cppMsg)); });
-      checkMessages(cMsg, cppMsg, step);
-      if (qx_app_release_session_msg(&cMsg) != QX_OK) fault("a message not released", step);
-      QXApplication::releaseSessionMsg(cppMsg);
-      checkMessages(cMsg, cppMsg, step);
-      if (qx_app_release_session_msg(nullptr) != QX_NULL_HANDLE) fault("a null message", step);
-      break;
-    }
-    case kInitFromSessionMsg: {
-      // A received message: texts of any kind, flags from -1 to 2, and a
-      // null message.
-      Text texts[6];
-      for (Text& text : texts) text = takeText(in);
-      int const type = in.ConsumeIntegral<int>();
-      int const hasNames = in.ConsumeIntegralInRange(-1, 2);
-      int const hasNumber = in.ConsumeIntegralInRange(-1, 2);
-      bool const nullMessage = in.ConsumeBool();
-      // The member only reads the texts it is given.
-      auto received = [&](bool cSide) {
-        char* fields[6];
-        for (int i = 0; i < 6; ++i) {
-          fields[i] = const_cast<char*>(cSide ? texts[i].c(*this) : texts[i].cpp(*this));
-        }
-        return NWApplication{fields[0], fields[1], type,     fields[2], fields[3],
-                             fields[4], fields[5], hasNames, hasNumber};
-      };
-      cStatus = c([&] {
-        NWApplication const msg = received(true);
-        return qx_app_init_from_session_msg(app, nullMessage ? nullptr : &msg);
-      });
-      cppStatus = cpp(record != nullptr && !nullMessage, [&] {
-        NWApplication const msg = received(false);
-        return doneOrRefused(record->initFromSessionMsg(msg));
-      });
-      break;
-    }
-    case kCompare: {
-      int const other = takeSlot(in);
-      bool const nullAnswer = in.ConsumeBool();
-      int cSame = -1;
-      int cppSame = -1;
-      cStatus =
-          c([&] { return qx_app_compare(app, handle(other), nullAnswer ? nullptr : &cSame); });
-      cppStatus = cpp(record != nullptr && twin(other) != nullptr && !nullAnswer, [&] {
-        cppSame = std::as_const(*record).compare(*twin(other));
-        return QX_OK;
-      });
-      if (cSame != cppSame) fault("compare answers differ", step);
-      break;
-    }
-    case kSetNumerics:
-    case kSetNumericsWithInstance: {
-      int ids[4];
-      for (int& id : ids) id = in.ConsumeIntegral<int>();
-      bool const withInstance = operation == kSetNumericsWithInstance;
-      cStatus = c([&] {
-        return withInstance ? qx_app_set_numerics_with_instance(app, ids[0], ids[1], ids[2], ids[3])
-                            : qx_app_set_numerics(app, ids[0], ids[2], ids[3]);
-      });
-      cppStatus = cpp(record != nullptr, [&] {
-        if (withInstance) {
-          record->setNumerics(ids[0], ids[1], ids[2], ids[3]);
-        } else {
-          record->setNumerics(ids[0], ids[2], ids[3]);
-        }
-        return int{QX_OK};
-      });
-      break;
-    }
-    case kGetNumerics:
-    case kGetNumericsWithInstance: {
-      // Each bit set leaves that id's pointer null.
-      unsigned const nulls = in.ConsumeIntegralInRange(0u, 15u);
-      int cIds[4] = {-1, -1, -1, -1};
-      int cppIds[4] = {-1, -1, -1, -1};
-      auto at = [nulls](int* ids, int i) { return (nulls >> i & 1u) != 0 ? nullptr : &ids[i]; };
-      bool const withInstance = operation == kGetNumericsWithInstance;
-      cStatus = c([&] {
-        return withInstance ? qx_app_get_numerics_with_instance(app, at(cIds, 0), at(cIds, 1),
-                                                                at(cIds, 2), at(cIds, 3))
-                            : qx_app_get_numerics(app, at(cIds, 0), at(cIds, 2), at(cIds, 3));
-      });
-      cppStatus = cpp(record != nullptr, [&] {
-        QXApplication const& reader = *record;
-        if (withInstance) {
-          reader.getNumerics(at(cppIds, 0), at(cppIds, 1), at(cppIds, 2), at(cppIds, 3));
-        } else {
-          reader.getNumerics(at(cppIds, 0), at(cppIds, 2), at(cppIds, 3));
-        }
-        return int{QX_OK};
-      });
-      if (std::memcmp(cIds, cppIds, sizeof cIds) != 0) fault("the ids read differ", step);
-      break;
-    }
-    case kStatusAndEventTexts:
-    case kOperations: {
-      int const value = in.ConsumeIntegral<int>();
-      if (qx_event_text(value) != QXApplication::eventMeaning(value)) {
-        fault("an event text differs", step);
-      }
-      if (qx_status_text(value) == nullptr) fault("a status without a text", step);
-      break;
+// slot_ is the source of a copy; the new record goes to a target slot, and
+// kSlots there stands for a null out-parameter.
+void Run::makeRecord(FuzzedDataProvider& in, Operation operation) {
+  bool const copying = operation == kCopy;
+  int const target = takeSlot(in);
+  // Anything but NULL: a failure sets it to NULL, a null source leaves it.
+  qx_app_t* const unset = static_cast<qx_app_t*>(static_cast<void*>(&cppEvents_));
+  qx_app_t* made = unset;
+  std::unique_ptr<QXApplication> twinMade;
+  qx_app_t** out = target < kSlots ? &made : nullptr;
+  callC([&] { return copying ? qx_app_copy(app(), out) : qx_app_create(out); });
+  callCpp(target < kSlots && (!copying || record() != nullptr), [&] {
+    twinMade =
+        copying ? std::make_unique<QXApplication>(*record()) : std::make_unique<QXApplication>();
+    return QX_OK;
+  });
+  if (out != nullptr) {
+    bool const kept = cStatus_ == QX_NULL_HANDLE;
+    if (kept ? made != unset : (made == nullptr) != (cStatus_ != QX_OK)) {
+      fail("a new record without QX_OK, or none with it");
     }
   }
-  if (cStatus != cppStatus) fault("the C status is not what the C++ call gives", step);
-  if (operation != kCreate && operation != kCopy) checkEvents(events, nullptr, nullptr, step);
-  checkRecords(step);
+  checkEvents(events, made, static_cast<EvEvent const*>(twinMade.get()));
+  if (cStatus_ == QX_OK && cppStatus_ == QX_OK) place(target, made, std::move(twinMade));
+}
+
+void Run::assign(FuzzedDataProvider& in) {
+  int const source = takeSlot(in);
+  callC([&] { return qx_app_assign(app(), handle(source)); });
+  callCpp(record() != nullptr && twin(source) != nullptr, [&] {
+    *record() = *twin(source);
+    return QX_OK;
+  });
+}
+
+void Run::destroy() {
+  if (slot_ < kSlots) {
+    place(slot_, nullptr, nullptr);
+  } else {
+    qx_app_destroy(nullptr);
+  }
+}
+
+void Run::initNames(FuzzedDataProvider& in, Instance instanceForm) {
+  Text const scope = takeText(in), client = takeText(in), instance = takeText(in),
+             subclient = takeText(in), backupSet = takeText(in);
+  int32_t const type = in.ConsumeIntegral<int32_t>();
+  QXApplication* const twinRecord = record();
+  if (instanceForm == Instance::kLeftOut) {
+    callC([&] {
+      return qx_app_init_names(app(), scope.c(*this), client.c(*this), type, subclient.c(*this),
+                               backupSet.c(*this));
+    });
+    callCpp(twinRecord != nullptr, [&] {
+      return doneOrRefused(twinRecord->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
+                                            subclient.cpp(*this), backupSet.cpp(*this)));
+    });
+  } else {
+    callC([&] {
+      return qx_app_init_names_with_instance(app(), scope.c(*this), client.c(*this), type,
+                                             instance.c(*this), subclient.c(*this),
+                                             backupSet.c(*this));
+    });
+    callCpp(twinRecord != nullptr, [&] {
+      return doneOrRefused(twinRecord->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
+                                            instance.cpp(*this), subclient.cpp(*this),
+                                            backupSet.cpp(*this)));
+    });
+  }
+}
+
+// A call that takes one text: c on the handle, cpp on its twin.
+void Run::withText(FuzzedDataProvider& in, int (*c)(qx_app_t*, char const*),
+                   int (*cpp)(QXApplication&, char const*)) {
+  Text const text = takeText(in);
+  callC([&] { return c(app(), text.c(*this)); });
+  callCpp(record() != nullptr, [&] { return cpp(*record(), text.cpp(*this)); });
+}
+
+void Run::sessionMsg(FuzzedDataProvider& in) {
+  bool const nullMessage = in.ConsumeBool();
+  NWApplication cMsg{};
+  NWApplication cppMsg{};
+  callC([&] { return qx_app_construct_session_msg(app(), nullMessage ? nullptr : &cMsg); });
+  callCpp(record() != nullptr && !nullMessage,
+          [&] { return doneOrRefused(record()->constructSessionMsg(cppMsg)); });
+  checkMessages(cMsg, cppMsg);
+  if (qx_app_release_session_msg(&cMsg) != QX_OK) fail("a message not released");
+  QXApplication::releaseSessionMsg(cppMsg);
+  checkMessages(cMsg, cppMsg);
+  if (qx_app_release_session_msg(nullptr) != QX_NULL_HANDLE) fail("a null message");
+}
+
+// A received message: texts of any kind, flags from -1 to 2, and a null
+// message.
+void Run::initFromSessionMsg(FuzzedDataProvider& in) {
+  Text texts[6];
+  for (Text& text : texts) text = takeText(in);
+  int const type = in.ConsumeIntegral<int>();
+  int const hasNames = in.ConsumeIntegralInRange(-1, 2);
+  int const hasNumber = in.ConsumeIntegralInRange(-1, 2);
+  bool const nullMessage = in.ConsumeBool();
+  // The member only reads the texts it is given.
+  auto received = [&](bool cSide) {
+    char* fields[6];
+    for (int i = 0; i < 6; ++i) {
+      fields[i] = const_cast<char*>(cSide ? texts[i].c(*this) : texts[i].cpp(*this));
+    }
+    return NWApplication{fields[0], fields[1], type,     fields[2], fields[3],
+                         fields[4], fields[5], hasNames, hasNumber};
+  };
+  callC([&] {
+    NWApplication const msg = received(true);
+    return qx_app_init_from_session_msg(app(), nullMessage ? nullptr : &msg);
+  });
+  callCpp(record() != nullptr && !nullMessage, [&] {
+    NWApplication const msg = received(false);
+    return doneOrRefused(record()->initFromSessionMsg(msg));
+  });
+}
+
+void Run::compare(FuzzedDataProvider& in) {
+  int const other = takeSlot(in);
+  bool const nullAnswer = in.ConsumeBool();
+  int cSame = -1;
+  int cppSame = -1;
+  callC([&] { return qx_app_compare(app(), handle(other), nullAnswer ? nullptr : &cSame); });
+  callCpp(record() != nullptr && twin(other) != nullptr && !nullAnswer, [&] {
+    cppSame = std::as_const(*record()).compare(*twin(other));
+    return QX_OK;
+  });
+  if (cSame != cppSame) fail("compare answers differ");
+}
+
+void Run::setNumerics(FuzzedDataProvider& in, Instance instance) {
+  int ids[4];
+  for (int& id : ids) id = in.ConsumeIntegral<int>();
+  bool const withInstance = instance == Instance::kGiven;
+  callC([&] {
+    return withInstance ? qx_app_set_numerics_with_instance(app(), ids[0], ids[1], ids[2], ids[3])
+                        : qx_app_set_numerics(app(), ids[0], ids[2], ids[3]);
+  });
+  callCpp(record() != nullptr, [&] {
+    if (withInstance) {
+      record()->setNumerics(ids[0], ids[1], ids[2], ids[3]);
+    } else {
+      record()->setNumerics(ids[0], ids[2], ids[3]);
+    }
+    return int{QX_OK};
+  });
+}
+
+void Run::getNumerics(FuzzedDataProvider& in, Instance instance) {
+  // Each bit set leaves that id's pointer null.
+  unsigned const nulls = in.ConsumeIntegralInRange(0u, 15u);
+  int cIds[4] = {-1, -1, -1, -1};
+  int cppIds[4] = {-1, -1, -1, -1};
+  auto at = [nulls](int* ids, int i) { return (nulls >> i & 1u) != 0 ? nullptr : &ids[i]; };
+  bool const withInstance = instance == Instance::kGiven;
+  callC([&] {
+    return withInstance ? qx_app_get_numerics_with_instance(app(), at(cIds, 0), at(cIds, 1),
+                                                            at(cIds, 2), at(cIds, 3))
+                        : qx_app_get_numerics(app(), at(cIds, 0), at(cIds, 2), at(cIds, 3));
+  });
+  callCpp(record() != nullptr, [&] {
+    QXApplication const& reader = *record();
+    if (withInstance) {
+      reader.getNumerics(at(cppIds, 0), at(cppIds, 1), at(cppIds, 2), at(cppIds, 3));
+    } else {
+      reader.getNumerics(at(cppIds, 0), at(cppIds, 2), at(cppIds, 3));
+    }
+    return int{QX_OK};
+  });
+  if (std::memcmp(cIds, cppIds, sizeof cIds) != 0) fail("the ids read differ");
+}
+
+void Run::statusAndEventTexts(FuzzedDataProvider& in) {
+  int const value = in.ConsumeIntegral<int>();
+  if (qx_event_text(value) != QXApplication::eventMeaning(value)) fail("an event text differs");
+  if (qx_status_text(value) == nullptr) fail("a status without a text");
+}
+
+void Run::step(FuzzedDataProvider& in) {
+  auto const operation =
+      static_cast<Operation>(in.ConsumeIntegralInRange(0, static_cast<int>(kLastOperation)));
+  slot_ = takeSlot(in);
+  trouble_ = takeTrouble(in);
+  // An operation made without a call raises nothing and gives QX_OK.
+  events.count = 0;
+  cppEvents_.count = 0;
+  cStatus_ = cppStatus_ = QX_OK;
+  switch (operation) {
+    case kCreate:
+      makeRecord(in, kCreate);
+      break;
+    case kCopy:
+      makeRecord(in, kCopy);
+      break;
+    case kAssign:
+      assign(in);
+      break;
+    case kDestroy:
+      destroy();
+      break;
+    case kInitNames:
+      initNames(in, Instance::kLeftOut);
+      break;
+    case kInitNamesWithInstance:
+      initNames(in, Instance::kGiven);
+      break;
+    case kInitNumber:
+      withText(in, qx_app_init_number,
+               [](QXApplication& r, char const* t) { return doneOrRefused(r.init(t)); });
+      break;
+    case kSetNumberString:
+      withText(in, qx_app_set_number_string, [](QXApplication& r, char const* t) {
+        int reason = 0;
+        return doneOrRefused(r.setNumberString(t, reason));
+      });
+      break;
+    case kSessionMsg:
+      sessionMsg(in);
+      break;
+    case kInitFromSessionMsg:
+      initFromSessionMsg(in);
+      break;
+    case kCompare:
+      compare(in);
+      break;
+    case kSetShortClient:
+      withText(in, qx_app_set_short_client, [](QXApplication& r, char const* t) {
+        int reason = 0;
+        return doneOrRefused(r.setShortClient(t, reason));
+      });
+      break;
+    case kSetAppTypeName:
+      withText(in, qx_app_set_app_type_name, [](QXApplication& r, char const* t) {
+        int reason = 0;
+        return doneOrRefused(r.setAppTypeName(t, reason));
+      });
+      break;
+    case kSetNumerics:
+      setNumerics(in, Instance::kLeftOut);
+      break;
+    case kSetNumericsWithInstance:
+      setNumerics(in, Instance::kGiven);
+      break;
+    case kGetNumerics:
+      getNumerics(in, Instance::kLeftOut);
+      break;
+    case kGetNumericsWithInstance:
+      getNumerics(in, Instance::kGiven);
+      break;
+    case kStatusAndEventTexts:
+      statusAndEventTexts(in);
+      break;
+  }
+  if (cStatus_ != cppStatus_) fail("the C status is not what the C++ call gives");
+  // A new record's events were checked with the record it made.
+  if (operation != kCreate && operation != kCopy) checkEvents(events, nullptr, nullptr);
+  checkRecords();
+  ++steps_;
 }
 
 }  // namespace
@@ -592,7 +649,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   FuzzedDataProvider in(data, size);
   {
     Run run;
-    for (int step = 0; step < 48 && in.remaining_bytes() > 0; ++step) run.step(in, step);
+    for (int steps = 0; steps < 48 && in.remaining_bytes() > 0; ++steps) run.step(in);
   }
   EvEvent::setHandler(nullptr, nullptr);
   return 0;

@@ -43,18 +43,19 @@ char const* takeText(FuzzedDataProvider& in) { return in.PickValueInArray(kTexts
 
 QXAppType takeType(FuzzedDataProvider& in) { return QXAppType{in.ConsumeIntegralInRange(-1, 1)}; }
 
-// One step of making a record; a record is made by several in a row.
+// One step of making a record; a record is made by several in a row. What
+// each init returns does not matter here: the record stands as it leaves it.
 void makeStep(FuzzedDataProvider& in, QXApplication& record) {
   switch (in.ConsumeIntegralInRange(0, 6)) {
     case 0:
-      record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in),
-                  takeText(in));
+      static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in),
+                  takeText(in)));
       break;
     case 1:
-      record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in));
+      static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in)));
       break;
     case 2:
-      record.init(takeText(in));
+      static_cast<void>(record.init(takeText(in)));
       break;
     case 3:
       record.setNumberString(takeText(in));
@@ -63,16 +64,16 @@ void makeStep(FuzzedDataProvider& in, QXApplication& record) {
       // The client-name buffer is not obtained: the scope name is stored,
       // the client name dropped.
       qxtest::FailNothrowNew failClient(1);
-      record.init(takeText(in), "x", takeType(in), "x", "x", "x");
+      static_cast<void>(record.init(takeText(in), "x", takeType(in), "x", "x", "x"));
       break;
     }
     case 5: {
       // Received from another record, with a flag cleared or not; a flag
       // cleared keeps that part's fields as they were.
       QXApplication sender;
-      sender.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in),
-                  takeText(in));
-      sender.init(takeText(in));
+      static_cast<void>(sender.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in),
+                  takeText(in)));
+      static_cast<void>(sender.init(takeText(in)));
       NWApplication msg{};
       check(sender.constructSessionMsg(msg) == 1, "sender's message");
       msg.hasNames = in.ConsumeBool() ? 1 : 0;

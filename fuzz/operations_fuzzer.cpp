@@ -26,7 +26,7 @@
 #include "appclient/qxappclient.h"
 #include "event_recorder.h"
 #include "netmsg/nwapplication.h"
-#include "number_model.h"
+#include "record_model.h"
 
 namespace {
 
@@ -45,72 +45,8 @@ std::vector<EvReport> raised;
 
 // ---- The model of a record
 
-struct Model {
-  std::string scope;
-  std::optional<std::string> client;
-  int appType = 0;
-  std::string instance, subclient, backupSet;
-  std::array<int, 4> ids{};  // client, instance, subclient, backup set
-  std::string number;
-  int vorlenID = 0, appNumber = 0;  // what the number reader gives for number
-  bool hasNames = false;
-  bool hasNumber = false;
-  std::string shortClient, appTypeName;
-};
-
-// The texts a getter returns; the scope name has none, and only the model
-// gives it.
-enum Field {
-  kClient,
-  kInstance,
-  kSubclient,
-  kBackupSet,
-  kShortClient,
-  kAppTypeName,
-  kNumber,
-  kScope
-};
-constexpr int kFields = kNumber + 1;
-
-char const* getter(QXApplication const& record, int field) {
-  switch (field) {
-    case kClient:
-      return record.getClient();
-    case kInstance:
-      return record.getInstance();
-    case kSubclient:
-      return record.getSubclient();
-    case kBackupSet:
-      return record.getBackupSet();
-    case kShortClient:
-      return record.getShortClient();
-    case kAppTypeName:
-      return record.getAppTypeName();
-    default:
-      return record.getAppNumberString();
-  }
-}
-
-std::string const& modelField(Model const& model, int field) {
-  switch (field) {
-    case kClient:
-      return *model.client;
-    case kInstance:
-      return model.instance;
-    case kSubclient:
-      return model.subclient;
-    case kBackupSet:
-      return model.backupSet;
-    case kShortClient:
-      return model.shortClient;
-    case kAppTypeName:
-      return model.appTypeName;
-    case kNumber:
-      return model.number;
-    default:
-      return model.scope;
-  }
-}
+using qxmodel::Field;
+using qxmodel::RecordModel;
 
 bool sameName(std::string const& left, std::string const& right) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -121,7 +57,7 @@ bool sameName(std::string const& left, std::string const& right) {
   return true;
 }
 
-int modelCompare(Model const& self, Model const& other) {
+int modelCompare(RecordModel const& self, RecordModel const& other) {
   if (self.hasNumber) return self.number == other.number ? 1 : 0;
   if (!self.hasNames) return 0;
   bool const sameClient = self.client && other.client
@@ -139,6 +75,29 @@ int modelCompare(Model const& self, Model const& other) {
 
 constexpr int kRecords = 3;
 
+// The operations, by the value the input gives for them. A new one goes at
+// the end, so that the committed corpus keeps its meaning.
+enum Operation {
+  kInitNames,
+  kInitNamesWithInstance,
+  kInitNumber,
+  kSetNumberString,
+  kSetShortClient,
+  kSetAppTypeName,
+  kSetNumerics,
+  kSetNumericsWithInstance,
+  kCopy,        // copy construction, the source possibly the record it replaces
+  kAssign,      // self-assignment included
+  kSessionMsg,  // with one of its buffers, or none, not obtained
+  kCompare,
+  kRenew,           // a fresh record in place of one
+  kFailNextBuffer,  // the next operation's n-th buffer is not obtained
+};
+constexpr Operation kLastOperation = kFailNextBuffer;
+
+// Whether a named init or setNumerics takes the instance too.
+enum class Instance { kLeftOut, kGiven };
+
 class Run {
  public:
   Run() {
@@ -146,7 +105,6 @@ class Run {
   }
 
   void step(FuzzedDataProvider& in);
-  void checkAll();
 
  private:
   // A text argument: null, a text of the input's making, or what a getter of
@@ -156,23 +114,34 @@ class Run {
     char const* at = nullptr;
     std::string const* own = nullptr;  // the text of the input's making, when at is
     int record = -1;                   // the record it points into, or -1
-    int field = 0;
+    Field field = qxmodel::kClient;
     std::string const& value(Run const& run, int target,
                              std::optional<std::string> const& oldClient) const {
       if (record < 0) return *own;
       // The client buffer an init replaces outlives its stores.
-      if (record == target && field == kClient) return *oldClient;
-      return modelField(run.models_[record], field);
+      if (record == target && field == qxmodel::kClient) return *oldClient;
+      return run.models_[record].text(field);
     }
   };
 
   Text takeText(FuzzedDataProvider& in);
   Text ownText(std::string&& value);
-  void initNames(FuzzedDataProvider& in, bool withInstance, int target);
-  void initNumber(FuzzedDataProvider& in, bool validating, int target);
-  void setString(FuzzedDataProvider& in, bool shortClient, int target);
+
+  void initNames(FuzzedDataProvider& in, int target, Instance instance);
+  void initNumber(FuzzedDataProvider& in, int target);
+  void setNumberString(FuzzedDataProvider& in, int target);
+  bool modelNumber(Text const& text, int target);
+  void setText(FuzzedDataProvider& in, int target, void (QXApplication::*set)(char const*),
+               Field field);
+  void setNumerics(FuzzedDataProvider& in, int target, Instance instance);
+  void copy(FuzzedDataProvider& in, int target);
+  void assign(FuzzedDataProvider& in, int target);
+  void compare(FuzzedDataProvider& in, int target);
+  void renew(int target);
+
   void checkMessage(int target, int failing);
   void checkRecord(int index);
+  void checkAll();
 
   // Counts, and fails the pending allocation, from here to disarm().
   void arm(int expectedCalls) {
@@ -204,7 +173,7 @@ class Run {
   }
 
   std::unique_ptr<QXApplication> records_[kRecords];
-  Model models_[kRecords];
+  RecordModel models_[kRecords];
   std::deque<std::string> texts_;  // the step's texts; a deque never moves them
   std::vector<qxtest::Raised> expected_;
   EvEvent const* source_ = nullptr;              // the record the step's events are raised on
@@ -223,15 +192,15 @@ Run::Text Run::takeText(FuzzedDataProvider& in) {
       return text;  // null
     case 1:
       text.record = in.ConsumeIntegralInRange(0, kRecords - 1);
-      text.field = in.ConsumeIntegralInRange(0, kFields - 1);
-      text.at = getter(*records_[text.record], text.field);
+      text.field = static_cast<Field>(in.ConsumeIntegralInRange(0, qxmodel::kGetterFields - 1));
+      text.at = qxmodel::getText(*records_[text.record], text.field);
       if (text.at == nullptr) text.record = -1;
       return text;
     case 2: {  // a text some record holds, its letter case turned: for compare
-      Model const& model = models_[in.ConsumeIntegralInRange(0, kRecords - 1)];
-      int const field = in.ConsumeIntegralInRange(0, static_cast<int>(kScope));
-      if (field == kClient && !model.client) return text;
-      std::string turned = modelField(model, field);
+      RecordModel const& model = models_[in.ConsumeIntegralInRange(0, kRecords - 1)];
+      auto const field = static_cast<Field>(in.ConsumeIntegralInRange(0, qxmodel::kFields - 1));
+      if (field == qxmodel::kClient && !model.client) return text;
+      std::string turned = model.text(field);
       for (char& c : turned) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
       }
@@ -264,7 +233,8 @@ Run::Text Run::ownText(std::string&& value) {
   return text;
 }
 
-void Run::initNames(FuzzedDataProvider& in, bool withInstance, int target) {
+void Run::initNames(FuzzedDataProvider& in, int target, Instance instanceForm) {
+  bool const withInstance = instanceForm == Instance::kGiven;
   Text const scope = takeText(in);
   Text const client = takeText(in);
   int const appType = in.ConsumeBool() ? models_[in.ConsumeIntegralInRange(0, kRecords - 1)].appType
@@ -272,7 +242,7 @@ void Run::initNames(FuzzedDataProvider& in, bool withInstance, int target) {
   Text const instance = withInstance ? takeText(in) : Text{};
   Text const subclient = takeText(in);
   Text const backupSet = takeText(in);
-  Model& model = models_[target];
+  RecordModel& model = models_[target];
   std::optional<std::string> const oldClient = model.client;
   auto value = [&](Text const& text) -> std::string const& {
     return text.value(*this, target, oldClient);
@@ -325,47 +295,100 @@ void Run::initNames(FuzzedDataProvider& in, bool withInstance, int target) {
   check(result == expected, "named init result", target);
 }
 
-void Run::initNumber(FuzzedDataProvider& in, bool validating, int target) {
+// Stores text in the model as a number string, when one fits; both number
+// operations store the same texts.
+bool Run::modelNumber(Text const& text, int target) {
+  RecordModel& model = models_[target];
+  if (text.at == nullptr) return false;
+  std::string const& value = text.value(*this, target, model.client);
+  if (value.size() > QXApplication::kNumberCapacity - 1) return false;
+  model.number = value;
+  model.hasNumber = true;
+  return true;
+}
+
+void Run::initNumber(FuzzedDataProvider& in, int target) {
   Text const text = takeText(in);
-  Model& model = models_[target];
-  int expected = 0;
-  if (text.at != nullptr) {
-    std::string const& value = text.value(*this, target, model.client);
-    if (value.size() <= 24) {
-      model.number = value;
-      model.vorlenID = qxmodel::vorlenID(value);
-      model.appNumber = qxmodel::appNumber(value);
-      model.hasNumber = true;
-      if (validating) model.shortClient = model.appTypeName = "";
-      expected = 1;
-    } else if (validating) {
-      expectEvent(target, kQXEventNumberStringTooLong);
-    }
+  bool const stored = modelNumber(text, target);
+  if (stored) {
+    models_[target].shortClient = models_[target].appTypeName = "";
+  } else if (text.at != nullptr) {
+    expectEvent(target, kQXEventNumberStringTooLong);
   }
   arm(0);
-  if (validating) {
-    int const result = records_[target]->init(text.at);
-    disarm();
-    check(result == expected, "init(number) result", target);
+  int const result = records_[target]->init(text.at);
+  disarm();
+  check(result == (stored ? 1 : 0), "init(number) result", target);
+}
+
+void Run::setNumberString(FuzzedDataProvider& in, int target) {
+  Text const text = takeText(in);
+  modelNumber(text, target);
+  arm(0);
+  records_[target]->setNumberString(text.at);
+  disarm();
+}
+
+// setShortClient or setAppTypeName, which store any text and ignore null.
+void Run::setText(FuzzedDataProvider& in, int target, void (QXApplication::*set)(char const*),
+                  Field field) {
+  Text const text = takeText(in);
+  RecordModel& model = models_[target];
+  if (text.at != nullptr) model.text(field) = text.value(*this, target, model.client);
+  arm(0);
+  (records_[target].get()->*set)(text.at);
+  disarm();
+}
+
+void Run::setNumerics(FuzzedDataProvider& in, int target, Instance instance) {
+  std::array<int, 4>& ids = models_[target].ids;
+  if (instance == Instance::kGiven) {
+    for (int& id : ids) id = in.ConsumeIntegral<int>();
+    records_[target]->setNumerics(ids[0], ids[1], ids[2], ids[3]);
   } else {
-    records_[target]->setNumberString(text.at);
-    disarm();
+    ids[0] = in.ConsumeIntegral<int>();
+    ids[2] = in.ConsumeIntegral<int>();
+    ids[3] = in.ConsumeIntegral<int>();
+    records_[target]->setNumerics(ids[0], ids[2], ids[3]);
   }
 }
 
-void Run::setString(FuzzedDataProvider& in, bool shortClient, int target) {
-  Text const text = takeText(in);
-  Model& model = models_[target];
-  if (text.at != nullptr) {
-    (shortClient ? model.shortClient : model.appTypeName) = text.value(*this, target, model.client);
-  }
-  arm(0);
-  if (shortClient) {
-    records_[target]->setShortClient(text.at);
-  } else {
-    records_[target]->setAppTypeName(text.at);
-  }
+void Run::copy(FuzzedDataProvider& in, int target) {
+  int const source = in.ConsumeIntegralInRange(0, kRecords - 1);
+  RecordModel model = models_[source];
+  arm(model.client ? 1 : 0);
+  if (failing()) model.client.reset();
+  auto copy = std::make_unique<QXApplication>(*records_[source]);
   disarm();
+  records_[target] = std::move(copy);
+  models_[target] = model;
+  if (failing()) expectEvent(target, kQXEventNoMemory);
+}
+
+void Run::assign(FuzzedDataProvider& in, int target) {
+  int const source = in.ConsumeIntegralInRange(0, kRecords - 1);
+  RecordModel model = models_[source];
+  arm(source != target && model.client ? 1 : 0);
+  if (failing()) {
+    model.client.reset();
+    expectEvent(target, kQXEventNoMemory);
+  }
+  *records_[target] = *records_[source];
+  disarm();
+  models_[target] = model;
+}
+
+void Run::compare(FuzzedDataProvider& in, int target) {
+  int const other = in.ConsumeIntegralInRange(0, kRecords - 1);
+  arm(0);
+  int const result = records_[target]->compare(*records_[other]);
+  disarm();
+  check(result == modelCompare(models_[target], models_[other]), "compare", target);
+}
+
+void Run::renew(int target) {
+  records_[target] = std::make_unique<QXApplication>();
+  models_[target] = RecordModel{};
 }
 
 // Fills a message made of sentinels, with the failing-th buffer not obtained
@@ -373,7 +396,7 @@ void Run::setString(FuzzedDataProvider& in, bool shortClient, int target) {
 void Run::checkMessage(int target, int failing) {
   static char unwritten[] = "unwritten";
   constexpr int kUnwritten = 0x5a5a5a5a;
-  Model const& model = models_[target];
+  RecordModel const& model = models_[target];
   static std::string const kNoText;
   struct Fill {
     char* NWApplication::*field;
@@ -435,56 +458,9 @@ void Run::checkMessage(int target, int failing) {
   QXApplication::releaseSessionMsg(msg);
 }
 
-// A fixed field holds a NUL within its capacity, and the model's text.
-void checkField(char const* text, std::size_t capacity, std::string const& expected,
-                char const* what, int index) {
-  check(text != nullptr, what, index);
-  check(strnlen(text, capacity) < capacity, what, index);
-  check(expected == text, what, index);
-}
-
 void Run::checkRecord(int index) {
-  QXApplication& record = *records_[index];
-  Model const& model = models_[index];
-  checkField(record.getInstance(), QXApplication::kNameCapacity, model.instance, "instance", index);
-  checkField(record.getSubclient(), QXApplication::kNameCapacity, model.subclient, "subclient",
-             index);
-  checkField(record.getBackupSet(), QXApplication::kNameCapacity, model.backupSet, "backup set",
-             index);
-  check(model.client ? record.getClient() != nullptr && *model.client == record.getClient()
-                     : record.getClient() == nullptr,
-        "client", index);
-  check(model.shortClient == record.getShortClient(), "short client", index);
-  check(model.appTypeName == record.getAppTypeName(), "type name", index);
-  check(record.getAppType() == QXAppType{model.appType}, "appType", index);
-
-  // The number string and its readers follow hasNumber; without names the
-  // named fields are empty.
-  if (model.hasNumber) {
-    checkField(record.getAppNumberString(), QXApplication::kNumberCapacity, model.number,
-               "number string", index);
-  } else {
-    check(record.getAppNumberString() == nullptr, "number string without hasNumber", index);
-  }
-  check(record.getVorlenID() == (model.hasNumber ? model.vorlenID : 0), "getVorlenID", index);
-  check(record.getAppNumber() == (model.hasNumber ? model.appNumber : 0), "getAppNumber", index);
-  if (!model.hasNames) {
-    check(record.getClient() == nullptr && record.getInstance()[0] == '\0' &&
-              record.getSubclient()[0] == '\0' && record.getBackupSet()[0] == '\0' &&
-              record.getAppType() == QXAppType{},
-          "names without hasNames", index);
-  }
-
-  std::array<int, 4> four{};
-  record.getNumerics(&four[0], &four[1], &four[2], &four[3]);
-  std::array<int, 3> three{};
-  record.getNumerics(&three[0], &three[1], &three[2]);
-  check(four == model.ids && three == std::array<int, 3>{model.ids[0], model.ids[2], model.ids[3]},
-        "getNumerics", index);
-  check(record.getClientID() == model.ids[0] && record.getInstanceID() == model.ids[1] &&
-            record.getSubclientID() == model.ids[2] && record.getBkpSetID() == model.ids[3],
-        "id getters", index);
-
+  char const* const mismatch = qxmodel::recordMismatch(*records_[index], models_[index]);
+  if (mismatch != nullptr) fault(mismatch, index);
   checkMessage(index, 0);
 }
 
@@ -496,83 +472,49 @@ void Run::checkAll() {
 void Run::step(FuzzedDataProvider& in) {
   int const target = in.ConsumeIntegralInRange(0, kRecords - 1);
   texts_.clear();
-  switch (in.ConsumeIntegralInRange(0, 13)) {
-    case 0:
-      initNames(in, false, target);
+  switch (static_cast<Operation>(in.ConsumeIntegralInRange(0, static_cast<int>(kLastOperation)))) {
+    case kInitNames:
+      initNames(in, target, Instance::kLeftOut);
       break;
-    case 1:
-      initNames(in, true, target);
+    case kInitNamesWithInstance:
+      initNames(in, target, Instance::kGiven);
       break;
-    case 2:
-      initNumber(in, true, target);
+    case kInitNumber:
+      initNumber(in, target);
       break;
-    case 3:
-      initNumber(in, false, target);
+    case kSetNumberString:
+      setNumberString(in, target);
       break;
-    case 4:
-      setString(in, true, target);
+    case kSetShortClient:
+      setText(in, target, &QXApplication::setShortClient, qxmodel::kShortClient);
       break;
-    case 5:
-      setString(in, false, target);
+    case kSetAppTypeName:
+      setText(in, target, &QXApplication::setAppTypeName, qxmodel::kAppTypeName);
       break;
-    case 6: {
-      int const client = in.ConsumeIntegral<int>();
-      int const subclient = in.ConsumeIntegral<int>();
-      int const backupSet = in.ConsumeIntegral<int>();
-      models_[target].ids = {client, models_[target].ids[1], subclient, backupSet};
-      records_[target]->setNumerics(client, subclient, backupSet);
+    case kSetNumerics:
+      setNumerics(in, target, Instance::kLeftOut);
       break;
-    }
-    case 7: {
-      std::array<int, 4> ids{};
-      for (int& id : ids) id = in.ConsumeIntegral<int>();
-      models_[target].ids = ids;
-      records_[target]->setNumerics(ids[0], ids[1], ids[2], ids[3]);
+    case kSetNumericsWithInstance:
+      setNumerics(in, target, Instance::kGiven);
       break;
-    }
-    case 8: {  // copy construction, the source possibly the record it replaces
-      int const source = in.ConsumeIntegralInRange(0, kRecords - 1);
-      Model model = models_[source];
-      arm(model.client ? 1 : 0);
-      if (failing()) model.client.reset();
-      auto copy = std::make_unique<QXApplication>(*records_[source]);
-      disarm();
-      records_[target] = std::move(copy);
-      models_[target] = model;
-      if (failing()) expectEvent(target, kQXEventNoMemory);
+    case kCopy:
+      copy(in, target);
       break;
-    }
-    case 9: {  // assignment, self-assignment included
-      int const source = in.ConsumeIntegralInRange(0, kRecords - 1);
-      Model model = models_[source];
-      arm(source != target && model.client ? 1 : 0);
-      if (failing()) {
-        model.client.reset();
-        expectEvent(target, kQXEventNoMemory);
-      }
-      *records_[target] = *records_[source];
-      disarm();
-      models_[target] = model;
+    case kAssign:
+      assign(in, target);
       break;
-    }
-    case 10:
+    case kSessionMsg:
       checkMessage(target, in.ConsumeIntegralInRange(0, 8));
       break;
-    case 11: {
-      int const other = in.ConsumeIntegralInRange(0, kRecords - 1);
-      arm(0);
-      int const result = records_[target]->compare(*records_[other]);
-      disarm();
-      check(result == modelCompare(models_[target], models_[other]), "compare", target);
+    case kCompare:
+      compare(in, target);
       break;
-    }
-    case 12:
-      records_[target] = std::make_unique<QXApplication>();
-      models_[target] = Model{};
+    case kRenew:
+      renew(target);
       break;
-    default:  // the next operation's pending-th buffer is not obtained
+    case kFailNextBuffer:
       pending_ = in.ConsumeIntegralInRange(1, 8);
-      return;
+      return;  // nothing ran to check
   }
   checkAll();
 }

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "appclient/qxappclient.h"
 #include "event_recorder.h"
 #include "netmsg/nwapplication.h"
+#include "record_model.h"
 
 namespace {
 
@@ -70,16 +72,14 @@ class Guard {
   char* end_;
 };
 
-// What a record holds, hidden fields included: the scope name, and the
-// names and number string behind a clear flag.
-struct State {
-  std::string scope;
-  std::optional<std::string> client;
-  int appType = 0;
-  std::string instance, subclient, backupSet, number, shortClient, appTypeName;
-  std::array<int, 4> ids{};
-  bool hasNames = false, hasNumber = false;
-};
+using qxmodel::Field;
+using qxmodel::kBackupSet;
+using qxmodel::kClient;
+using qxmodel::kInstance;
+using qxmodel::kNumber;
+using qxmodel::kScope;
+using qxmodel::kSubclient;
+using qxmodel::RecordModel;
 
 // A text of the input, up to max chars, cut at its first NUL as the record
 // reads it.
@@ -89,7 +89,7 @@ std::string takeString(FuzzedDataProvider& in, std::size_t max) {
 }
 
 // A record built by the operations a caller uses, and its state.
-void build(FuzzedDataProvider& in, QXApplication& record, State& state) {
+void build(FuzzedDataProvider& in, QXApplication& record, RecordModel& state) {
   if (in.ConsumeBool()) {
     std::size_t const max = in.ConsumeBool() ? kMaxName : 12;
     std::string const scope = takeString(in, max), client = takeString(in, 3 * max),
@@ -130,20 +130,9 @@ void build(FuzzedDataProvider& in, QXApplication& record, State& state) {
 // flags through a session message, and the fields hidden behind a clear
 // flag through compare, which reads the other record's fields whatever its
 // flags say.
-void checkState(QXApplication& record, State const& s) {
-  char const* const client = record.getClient();
-  check(s.client ? client != nullptr && *s.client == client : client == nullptr, "client name");
-  check(s.instance == record.getInstance(), "instance name");
-  check(s.subclient == record.getSubclient(), "subclient name");
-  check(s.backupSet == record.getBackupSet(), "backup set name");
-  check(s.shortClient == record.getShortClient(), "short client name");
-  check(s.appTypeName == record.getAppTypeName(), "application type name");
-  check(s.appType == static_cast<int>(record.getAppType()), "application type");
-  check(s.ids == std::array<int, 4>{record.getClientID(), record.getInstanceID(),
-                                    record.getSubclientID(), record.getBkpSetID()},
-        "ids");
-  char const* const number = record.getAppNumberString();
-  check(s.hasNumber ? number != nullptr && s.number == number : number == nullptr, "number string");
+void checkState(QXApplication& record, RecordModel const& s) {
+  char const* const mismatch = qxmodel::recordMismatch(record, s);
+  if (mismatch != nullptr) fault(mismatch);
   NWApplication msg{};
   check(record.constructSessionMsg(msg) == 1, "session message of the state");
   check(msg.hasNames == (s.hasNames ? 1 : 0) && msg.hasNumber == (s.hasNumber ? 1 : 0), "flags");
@@ -156,48 +145,33 @@ void checkState(QXApplication& record, State const& s) {
   }
   if (!s.hasNames && s.client) {
     QXApplication probe;
-    probe.init(s.scope.c_str(), s.client->c_str(), QXAppType{s.appType}, s.instance.c_str(),
-               s.subclient.c_str(), s.backupSet.c_str());
+    check(probe.init(s.scope.c_str(), s.client->c_str(), QXAppType{s.appType}, s.instance.c_str(),
+                     s.subclient.c_str(), s.backupSet.c_str()) == 1,
+          "names held behind a clear flag taken by a named init");
     check(probe.compare(record) == 1, "names behind a clear flag");
   }
 }
 
 // The text fields of a message, in the order of the six-argument init.
-enum Slot { kScope, kClient, kInstance, kSubclient, kBackupSet, kNumber, kSlots };
+constexpr Field kMessageTexts[] = {kScope, kClient, kInstance, kSubclient, kBackupSet, kNumber};
 
 // A text of the message: where it points, and what the model reads there
 // when the receive starts. from names the field of the receiving record it
-// points into (kSlots: none); the scope has no getter, so nothing points
-// there.
+// points into (-1: none); the scope has no getter, so nothing points there.
 struct Text {
   char const* at = nullptr;
   std::optional<std::string> value;
-  int from = kSlots;
+  int from = -1;
 };
 
 struct Message {
   int hasNames = 0, hasNumber = 0, appType = 0;
-  std::array<Text, kSlots> texts;
+  std::array<Text, qxmodel::kFields> texts;  // those of kMessageTexts
 };
-
-std::string& field(State& s, int slot) {
-  switch (slot) {
-    case kInstance:
-      return s.instance;
-    case kSubclient:
-      return s.subclient;
-    case kBackupSet:
-      return s.backupSet;
-    default:
-      return s.number;
-  }
-}
-
-std::string const& field(State const& s, int slot) { return field(const_cast<State&>(s), slot); }
 
 // A text for slot of a hostile message, given the flag of its part.
 Text takeText(FuzzedDataProvider& in, std::deque<std::string>& texts, Guard const& guard,
-              QXApplication const& record, State const& s, int slot, bool partRead) {
+              QXApplication const& record, RecordModel const& s, Field slot, bool partRead) {
   std::size_t const limit = slot == kNumber ? kMaxNumber : kMaxName;
   Text text;
   switch (in.ConsumeIntegralInRange(0, 5)) {
@@ -213,34 +187,14 @@ Text takeText(FuzzedDataProvider& in, std::deque<std::string>& texts, Guard cons
     }
     case 2:
     case 3: {  // what a getter of the receiving record returns
-      int const getter = in.ConsumeIntegralInRange(0, 6);
-      switch (getter) {
-        case 0:
-          text.at = record.getClient();
-          if (text.at != nullptr) text.value = *s.client;
-          text.from = kClient;
-          return text;
-        case 1:
-          text.at = record.getShortClient();
-          text.value = s.shortClient;
-          return text;
-        case 2:
-          text.at = record.getAppTypeName();
-          text.value = s.appTypeName;
-          return text;
-        case 3:
-          text.at = record.getAppNumberString();
-          if (text.at != nullptr) text.value = s.number;
-          text.from = kNumber;
-          return text;
-        default:
-          text.from = kInstance + (getter - 4);
-          text.at = text.from == kInstance    ? record.getInstance()
-                    : text.from == kSubclient ? record.getSubclient()
-                                              : record.getBackupSet();
-          text.value = field(s, text.from);
-          return text;
-      }
+      static constexpr Field kGetters[] = {
+          kClient,   qxmodel::kShortClient, qxmodel::kAppTypeName, kNumber, kInstance, kSubclient,
+          kBackupSet};
+      Field const field = kGetters[in.ConsumeIntegralInRange(0, 6)];
+      text.from = field;
+      text.at = qxmodel::getText(record, field);
+      if (text.at != nullptr) text.value = s.text(field);
+      return text;
     }
     case 4:  // unterminated past the limit; the client name has none
       if (slot == kClient) return text;
@@ -265,10 +219,10 @@ struct Outcome {
   int result = 0;
   std::vector<qxtest::Raised> events;
   std::vector<std::size_t> buffers;
-  State after;
+  RecordModel after;
 };
 
-Outcome model(Message const& m, State const& before, bool bufferFails) {
+Outcome model(Message const& m, RecordModel const& before, bool bufferFails) {
   Outcome out;
   out.after = before;
   auto flag = [](int f) { return f == 0 || f == 1; };
@@ -278,7 +232,7 @@ Outcome model(Message const& m, State const& before, bool bufferFails) {
     out.events = std::move(events);
     return out;
   };
-  auto length = [&t](int slot) { return t[slot].value->size(); };
+  auto length = [&t](Field slot) { return t[slot].value->size(); };
   if (m.hasNames == 1) {
     if (!t[kScope].value) return refused({kQXEventScopeNameNull});
     if (!t[kClient].value) return refused({kQXEventClientNameNull});
@@ -297,17 +251,18 @@ Outcome model(Message const& m, State const& before, bool bufferFails) {
     out.buffers = {length(kClient) + 1};
     if (bufferFails) return refused({kQXEventNoMemory});
   }
-  State& s = out.after;
+  RecordModel& s = out.after;
   if (m.hasNames == 1) {
     s.client = t[kClient].value;
     s.scope = *t[kScope].value;
     s.appType = m.appType;
     // Each of these reads its text as it stands when its store runs: a name
-    // stored before it in this call shows its new text.
-    for (int slot : {kInstance, kSubclient, kBackupSet}) {
+    // stored before it in this call shows its new text (Field lists these
+    // three in the order they are stored).
+    for (Field slot : {kInstance, kSubclient, kBackupSet}) {
       int const from = t[slot].from;
       bool const storedBefore = from >= kInstance && from < slot;
-      field(s, slot) = storedBefore ? field(s, from) : *t[slot].value;
+      s.text(slot) = storedBefore ? s.text(static_cast<Field>(from)) : *t[slot].value;
     }
     s.shortClient.clear();
   }
@@ -319,7 +274,7 @@ Outcome model(Message const& m, State const& before, bool bufferFails) {
 }
 
 NWApplication toMessage(Message const& m) {
-  auto at = [&m](int slot) { return const_cast<char*>(m.texts[slot].at); };
+  auto at = [&m](Field slot) { return const_cast<char*>(m.texts[slot].at); };
   NWApplication msg{};
   msg.scopeName = at(kScope);
   msg.clientName = at(kClient);
@@ -339,11 +294,12 @@ Message fromFilled(NWApplication const& msg) {
   m.hasNames = msg.hasNames;
   m.hasNumber = msg.hasNumber;
   m.appType = msg.appType;
-  char const* const at[kSlots] = {msg.scopeName,     msg.clientName,    msg.instanceName,
-                                  msg.subclientName, msg.backupSetName, msg.numberString};
-  for (int slot = 0; slot < kSlots; ++slot) {
-    m.texts[slot].at = at[slot];
-    if (at[slot] != nullptr) m.texts[slot].value = at[slot];
+  char const* const at[] = {msg.scopeName,     msg.clientName,    msg.instanceName,
+                            msg.subclientName, msg.backupSetName, msg.numberString};
+  for (std::size_t i = 0; i < std::size(kMessageTexts); ++i) {
+    Text& text = m.texts[kMessageTexts[i]];
+    text.at = at[i];
+    if (at[i] != nullptr) text.value = at[i];
   }
   return m;
 }
@@ -387,12 +343,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   FuzzedDataProvider in(data, size);
 
   QXApplication record;
-  State before;
+  RecordModel before;
   build(in, record, before);
   bool const roundTrip = in.ConsumeBool();
 
   QXApplication sender;
-  State senderState;
+  RecordModel senderState;
   NWApplication filled{};
   std::deque<std::string> texts;
   Message m;
@@ -404,7 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     m.hasNames = takeFlag(in);
     m.hasNumber = takeFlag(in);
     m.appType = in.ConsumeIntegral<int>();
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (Field slot : kMessageTexts) {
       bool const partRead = (slot == kNumber ? m.hasNumber : m.hasNames) == 1;
       m.texts[slot] = takeText(in, texts, guard, record, before, slot, partRead);
     }

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// The id setters and getters and the two string members: getNumerics in
+// both forms, null and aliased out-pointers, and getters that hand out the
+// record's own storage.
 #include <gtest/gtest.h>
 
 #include <climits>

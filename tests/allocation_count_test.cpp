@@ -171,19 +171,24 @@ TEST(AllocationCount, EachOperationTakesTheBuffersItNames) {
        0},
       {"six-argument init again, names at the limit",
        [&] {
-         renamedSix.init(longName.c_str(), longName.c_str(), kType, longName.c_str(),
-                         longName.c_str(), longName.c_str());
+         EXPECT_EQ(renamedSix.init(longName.c_str(), longName.c_str(), kType, longName.c_str(),
+                                   longName.c_str(), longName.c_str()),
+                   1);
        },
        {limit},
        0},
       {"five-argument init emptying the strings",
        [&] {
-         renamedFive.init(names.scope.c_str(), names.client.c_str(), kType, names.subclient.c_str(),
-                          names.backupSet.c_str());
+         EXPECT_EQ(renamedFive.init(names.scope.c_str(), names.client.c_str(), kType,
+                                    names.subclient.c_str(), names.backupSet.c_str()),
+                   1);
        },
        {client},
        0},
-      {"number string init emptying the strings", [&] { renumbered.init("12:345"); }, {}, 0},
+      {"number string init emptying the strings",
+       [&] { EXPECT_EQ(renumbered.init("12:345"), 1); },
+       {},
+       0},
       {"copy, client name and in-place strings", copyOf(heldStrings), {client}, 0},
       {"copy, client name and stored strings", copyOf(storedStrings), {client}, 2},
       {"copy, no client name, one stored string", copyOf(stringsOnly), {}, 1},

@@ -71,7 +71,7 @@ void otherNames(QXApplication& record) {
   ASSERT_EQ(record.init("other-scope", "other-client-name-that-is-long", QXAppType{99},
                         "other-instance", "other-subclient", "other-backup-set"),
             1);
-  record.init("7:8");
+  EXPECT_EQ(record.init("7:8"), 1);
 }
 
 Source const kSources[] = {
@@ -277,7 +277,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
   };
   State const states[] = {
       {"no identity", [](QXApplication&) {}, {}},
-      {"number only", [](QXApplication& r) { r.init(kNumber); }, {number}},
+      {"number only", [](QXApplication& r) { static_cast<void>(r.init(kNumber)); }, {number}},
       {"names only", nameRecord, names(kClient, "")},
       {"names and short client",
        [&](QXApplication& r) {
@@ -289,7 +289,7 @@ TEST_F(AllocationTest, MessageStopsAtTheBufferNotObtained) {
        [&](QXApplication& r) {
          nameRecord(r);
          qxtest::FailNothrowNew failClient(1);
-         r.init(kScope, kClient, kType, kSubclient, kBackupSet);
+         static_cast<void>(r.init(kScope, kClient, kType, kSubclient, kBackupSet));
        },
        names("", "")},
       {"names and number",
@@ -488,23 +488,29 @@ TEST_F(AllocationTest, ThrowingHandlerReachesTheCaller) {
     std::function<void(RecordView&)> left;  // applied to the view before
   } const rows[] = {
       {"five-argument init, null scope", 0, kQXEventScopeNameNull,
-       [](QXApplication& r) { r.init(nullptr, kClient, kType, kSubclient, kBackupSet); },
+       [](QXApplication& r) {
+         static_cast<void>(r.init(nullptr, kClient, kType, kSubclient, kBackupSet));
+       },
        unchanged},
       {"six-argument init, subclient too long", 0, kQXEventSubclientNameTooLong,
        [&](QXApplication& r) {
-         r.init(kScope, kClient, kType, kInstance, tooLong.c_str(), kBackupSet);
+         static_cast<void>(r.init(kScope, kClient, kType, kInstance, tooLong.c_str(), kBackupSet));
        },
        unchanged},
       {"five-argument init, no client buffer", 1, kQXEventNoMemory,
-       [](QXApplication& r) { r.init("new-scope", kClient, kType, "sub", "set"); },
+       [](QXApplication& r) {
+         static_cast<void>(r.init("new-scope", kClient, kType, "sub", "set"));
+       },
        newScopeNoClient},
       {"six-argument init, no client buffer", 1, kQXEventNoMemory,
-       [](QXApplication& r) { r.init("new-scope", kClient, kType, "inst", "sub", "set"); },
+       [](QXApplication& r) {
+         static_cast<void>(r.init("new-scope", kClient, kType, "inst", "sub", "set"));
+       },
        newScopeNoClient},
       {"number string too long", 0, kQXEventNumberStringTooLong,
-       [](QXApplication& r) { r.init("1234567890123456789012345"); }, unchanged},
+       [](QXApplication& r) { static_cast<void>(r.init("1234567890123456789012345")); }, unchanged},
       {"session message, no instance buffer", 3, kQXEventNoMemory,
-       [&](QXApplication& r) { r.constructSessionMsg(msg); }, unchanged},
+       [&](QXApplication& r) { static_cast<void>(r.constructSessionMsg(msg)); }, unchanged},
       {"copy, no client buffer", 1, kQXEventNoMemory,
        [](QXApplication& r) { QXApplication copy(r); }, unchanged},
       {"assignment, no client buffer", 1, kQXEventNoMemory, [&](QXApplication& r) { r = source; },
@@ -587,7 +593,8 @@ TEST_F(AllocationTest, ReceivedMessageWithoutClientBufferChangesNothing) {
       EXPECT_EQ(points, row.points);
       QXApplication record;
       target.make(record);
-      EXPECT_FALSE(withNthNewThrowing(1, [&] { record.initFromSessionMsg(msg); }));
+      EXPECT_FALSE(
+          withNthNewThrowing(1, [&] { static_cast<void>(record.initFromSessionMsg(msg)); }));
     }
   }
   QXApplication::releaseSessionMsg(sent);

@@ -129,7 +129,11 @@ static int assign(qx_app_t* source, qx_app_t* target) {
 }
 
 static int set_short_client(qx_app_t* source, qx_app_t* target) {
-  int const status = qx_app_set_short_client(target, long_text);
+  int status;
+  /* A reason beforehand, which QX_NO_MEMORY must not leave standing. */
+  CHECK_INT(qx_app_set_app_type_name(target, NULL), QX_REFUSED);
+  status = qx_app_set_short_client(target, long_text);
+  CHECK_INT(qx_app_last_refusal(target), 0);
   /* A string member that could not grow keeps its text. */
   CHECK_TEXT(qx_app_get_short_client(target), status == QX_OK ? long_text : "");
   (void)source;
@@ -220,7 +224,11 @@ static void handler_throws(void) {
     memset(&msg, 0, sizeof msg);
     c_check_row = rows[i].name;
     inject_handler_throwing(rows[i].what);
+    /* The reason is set before the event is raised, yet an exception from
+     * the handler leaves none on the handle: only QX_REFUSED has one. */
+    CHECK_INT(qx_app_set_short_client(app, NULL), QX_REFUSED);
     CHECK_INT(qx_app_init_names(app, NULL, "client02", 7, "sub", "set"), rows[i].expected);
+    CHECK_INT(qx_app_last_refusal(app), 0);
     CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), rows[i].expected);
     inject_null_buffer_at(1);
     CHECK_INT(qx_app_construct_session_msg(app, &msg), rows[i].expected);

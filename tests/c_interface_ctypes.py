@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: Apache-2.0
 """The C interface as a foreign caller uses it: loads libqxappclient with
-ctypes, names an application, sees a refusal through a C handler of the
-stand-in's event bridge (libQxLib, loaded with it), fills a session message,
-makes a record from it, finds both records in an index of known
-applications, and releases them.
+ctypes, asks its version, names an application, sees a refusal through a C
+handler of the stand-in's event bridge (libQxLib, loaded with it) and learns
+the reason of each refusal without one, fills a session message, makes a
+record from it, finds both records in an index of known applications, and
+releases them.
 
 usage: c_interface_ctypes.py LIBRARY   (the path of libqxappclient.so.1)
 """
@@ -15,6 +16,8 @@ QX_OK = 0
 QX_REFUSED = 1
 EV_OK = 0
 QX_EVENT_SCOPE_NAME_NULL = 0x1300008E
+QX_REFUSAL_SCOPE_NAME_TOO_LONG = 1
+QX_REFUSAL_NUMBER_STRING_TOO_LONG_TO_SET = 4
 
 
 class NWApplication(ctypes.Structure):
@@ -60,11 +63,16 @@ def main(path):
     status_text = bind(lib, "qx_status_text", text, ctypes.c_int)
     event_text = bind(lib, "qx_event_text", text, ctypes.c_int)
     ev_status_text = bind(lib, "ev_status_text", text, ctypes.c_int)
+    version = bind(lib, "qx_version", text)
+    refusal_text = bind(lib, "qx_refusal_text", text, ctypes.c_int)
+    last_refusal = bind(lib, "qx_app_last_refusal", ctypes.c_int, app_p)
     create = bind(lib, "qx_app_create", ctypes.c_int, ctypes.POINTER(app_p))
     destroy = bind(lib, "qx_app_destroy", None, app_p)
     init_names = bind(lib, "qx_app_init_names_with_instance", ctypes.c_int, app_p, text, text,
                       ctypes.c_int32, text, text, text)
     init_number = bind(lib, "qx_app_init_number", ctypes.c_int, app_p, text)
+    set_number_string = bind(lib, "qx_app_set_number_string", ctypes.c_int, app_p, text)
+    get_number_string = bind(lib, "qx_app_get_app_number_string", text, app_p)
     vorlen_id = bind(lib, "qx_app_get_vorlen_id", ctypes.c_int, app_p)
     construct = bind(lib, "qx_app_construct_session_msg", ctypes.c_int, app_p, msg_p)
     release = bind(lib, "qx_app_release_session_msg", ctypes.c_int, msg_p)
@@ -83,8 +91,10 @@ def main(path):
                    ctypes.POINTER(ctypes.c_void_p))
     remove = bind(lib, "ev_handler_remove", ctypes.c_int, ctypes.c_void_p)
 
+    # What an errcheck would raise: the status, and the reason of a refusal.
     def expect(what, status, expected=QX_OK):
-        assert status == expected, f"{what}: {status_text(status).decode()}"
+        reason = refusal_text(last_refusal(app)).decode() if status == QX_REFUSED else ""
+        assert status == expected, f"{what}: {status_text(status).decode()} {reason}"
 
     def expect_ev(what, status):
         assert status == EV_OK, f"{what}: {ev_status_text(status).decode()}"
@@ -99,6 +109,7 @@ def main(path):
     installation = ctypes.c_void_p()
     expect_ev("ev_handler_install", install(handler, None, ctypes.byref(installation)))
 
+    assert version().count(b".") == 2, version()
     app = app_p()
     expect("qx_app_create", create(ctypes.byref(app)))
     try:
@@ -112,6 +123,20 @@ def main(path):
                init_names(app, None, b"client02", 1, b"i", b"s", b"b"), QX_REFUSED)
         assert seen == [(app.value, QX_EVENT_SCOPE_NAME_NULL, [])], seen
         assert event_text(seen[0][1]) == b"scope name missing", event_text(seen[0][1])
+        assert last_refusal(app) == QX_EVENT_SCOPE_NAME_NULL, last_refusal(app)
+        assert refusal_text(last_refusal(app)) == event_text(QX_EVENT_SCOPE_NAME_NULL)
+        # Refusals that raise no event: the reason alone says why.
+        expect("qx_app_init_names_with_instance, long scope",
+               init_names(app, b"s" * 1024, b"client02", 1, b"i", b"s", b"b"), QX_REFUSED)
+        assert last_refusal(app) == QX_REFUSAL_SCOPE_NAME_TOO_LONG, last_refusal(app)
+        assert refusal_text(last_refusal(app)) == b"scope name longer than 1023 characters"
+        expect("qx_app_set_number_string, 30 characters", set_number_string(app, b"9" * 30),
+               QX_REFUSED)
+        assert last_refusal(app) == QX_REFUSAL_NUMBER_STRING_TOO_LONG_TO_SET, last_refusal(app)
+        assert get_number_string(app) == b"12:345", get_number_string(app)
+        assert len(seen) == 1, seen
+        expect("qx_app_set_number_string", set_number_string(app, b"12:345"))
+        assert last_refusal(app) == 0, last_refusal(app)
 
         msg = NWApplication()
         expect("qx_app_construct_session_msg", construct(app, ctypes.byref(msg)))
@@ -154,7 +179,8 @@ def main(path):
     finally:
         destroy(app)
         expect_ev("ev_handler_remove", remove(installation))
-    print("ctypes: record named, refusal seen, message filled, received, indexed and released")
+    print("ctypes: record named, refusals seen and explained, message filled, received, "
+          "indexed and released")
 
 
 if __name__ == "__main__":

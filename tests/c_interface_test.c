@@ -186,14 +186,57 @@ static void known_applications(void) {
   qx_app_destroy(probe);
 }
 
+/* Each refusal leaves its reason on the handle, whether it raised an event
+ * or not, and the next call that is done forgets it. */
 static void refusals(qx_app_t* app) {
+  static char thirty_nines[31];
+  memset(thirty_nines, '9', 30);
   c_check_row = "refusals";
   CHECK_INT(qx_app_init_names(app, NULL, "client02", 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_EVENT_SCOPE_NAME_NULL);
+  CHECK_TEXT(qx_refusal_text(qx_app_last_refusal(app)), "scope name missing");
   CHECK_INT(qx_app_init_names(app, "scope", "client02", 1, long_name, "set"), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_EVENT_SUBCLIENT_NAME_TOO_LONG);
+  CHECK_INT(qx_app_init_names(app, long_name, "client02", 1, "sub", "set"), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_SCOPE_NAME_TOO_LONG);
+  CHECK_TEXT(qx_refusal_text(qx_app_last_refusal(app)), "scope name longer than 1023 characters");
   CHECK_INT(qx_app_init_number(app, "1234567890123456789012345"), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_EVENT_NUMBER_STRING_TOO_LONG);
+  CHECK_INT(qx_app_init_number(app, NULL), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_NUMBER_STRING_NULL);
   CHECK_TEXT(qx_app_get_client(app), "client01");
   CHECK_TEXT(qx_app_get_subclient(app), "subclient");
   CHECK_TEXT(qx_app_get_app_number_string(app), "12:345");
+
+  c_check_row = "a setter that stores nothing";
+  CHECK_INT(qx_app_set_number_string(app, thirty_nines), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_NUMBER_STRING_TOO_LONG_TO_SET);
+  CHECK_INT(qx_app_set_number_string(app, NULL), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_NUMBER_STRING_NULL);
+  CHECK_TEXT(qx_app_get_app_number_string(app), "12:345");
+  CHECK_INT(qx_app_set_short_client(app, "c01"), QX_OK);
+  CHECK_INT(qx_app_set_short_client(app, NULL), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_SHORT_CLIENT_NULL);
+  CHECK_INT(qx_app_set_app_type_name(app, NULL), QX_REFUSED);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_APP_TYPE_NAME_NULL);
+  CHECK_TEXT(qx_app_get_short_client(app), "c01");
+
+  c_check_row = "a call that is done forgets the reason";
+  CHECK_INT(qx_app_set_number_string(app, "12:345"), QX_OK);
+  CHECK_INT(qx_app_last_refusal(app), 0);
+  CHECK_INT(qx_app_set_short_client(app, NULL), QX_REFUSED);
+  CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_app_last_refusal(app), 0);
+}
+
+/* The version of the library loaded is that of the headers it was built
+ * from, in its text and in its number. */
+static void version(void) {
+  c_check_row = "version";
+  CHECK_TEXT(qx_version(), QXAPPCLIENT_VERSION_STRING);
+  CHECK_INT(QXAPPCLIENT_VERSION_NUMBER, QXAPPCLIENT_VERSION_MAJOR * 10000 +
+                                            QXAPPCLIENT_VERSION_MINOR * 100 +
+                                            QXAPPCLIENT_VERSION_PATCH);
 }
 
 /* What a C handler saw of the events it was called for, and what it does. */
@@ -337,6 +380,7 @@ int main(void) {
   compare_copy_assign(app);
   known_applications();
   refusals(app);
+  version();
   events(app);
   null_handles(app);
   qx_app_destroy(app);

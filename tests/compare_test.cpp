@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// compare: which pairs of records name the same application (names matched
+// without letter case, the number string exactly), in both forms of the
+// member, and a record against itself.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,18 +69,18 @@ Pair const kPairs[] = {
     {"same number, all else different", number,
      [](QXApplication& r) { names(r, "x", "y", 1, "z", "w", "v"); r.setNumberString("12:345");
                             r.setNumerics(9, 9, 9, 9); r.setShortClient("s"); r.setAppTypeName("t"); }, 1},
-    {"12:345 vs 12:0345", number, [](QXApplication& r) { r.init("12:0345"); }, 0},
-    {" 12:345 vs 12:345", [](QXApplication& r) { r.init(" 12:345"); }, number, 0},
-    {"7:x vs 7:X", [](QXApplication& r) { r.init("7:x"); }, [](QXApplication& r) { r.init("7:X"); }, 0},
-    {"12:345 vs 12:34", number, [](QXApplication& r) { r.init("12:34"); }, 0},
+    {"12:345 vs 12:0345", number, [](QXApplication& r) { EXPECT_EQ(r.init("12:0345"), 1); }, 0},
+    {" 12:345 vs 12:345", [](QXApplication& r) { EXPECT_EQ(r.init(" 12:345"), 1); }, number, 0},
+    {"7:x vs 7:X", [](QXApplication& r) { EXPECT_EQ(r.init("7:x"), 1); }, [](QXApplication& r) { EXPECT_EQ(r.init("7:X"), 1); }, 0},
+    {"12:345 vs 12:34", number, [](QXApplication& r) { EXPECT_EQ(r.init("12:34"), 1); }, 0},
     {"both identities, same number, other names", sampleAndNumber,
      [](QXApplication& r) { names(r, "other"); number(r); }, 1},
     {"both identities, other number, same names", sampleAndNumber,
-     [](QXApplication& r) { names(r); r.init("12:346"); }, 0},
+     [](QXApplication& r) { names(r); EXPECT_EQ(r.init("12:346"), 1); }, 0},
     // The asymmetric cases: only this record's flags are consulted.
-    {"stored \"\" vs never stored", [](QXApplication& r) { r.init(""); }, fresh, 1},
-    {"never stored vs stored \"\"", fresh, [](QXApplication& r) { r.init(""); }, 0},
-    {"stored \"\" vs names only", [](QXApplication& r) { r.init(""); }, sample, 1},
+    {"stored \"\" vs never stored", [](QXApplication& r) { EXPECT_EQ(r.init(""), 1); }, fresh, 1},
+    {"never stored vs stored \"\"", fresh, [](QXApplication& r) { EXPECT_EQ(r.init(""), 1); }, 0},
+    {"stored \"\" vs names only", [](QXApplication& r) { EXPECT_EQ(r.init(""), 1); }, sample, 1},
     {"names only vs names and number", sample, sampleAndNumber, 1},
     {"names and number vs names only", sampleAndNumber, sample, 0},
     {"names vs fresh", sample, fresh, 0},

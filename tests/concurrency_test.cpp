@@ -5,6 +5,7 @@
 // ThreadSanitizer with --gtest_filter='Concurrency*'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -53,14 +54,17 @@ struct Records {
   QXApplication other;         // other names
 
   Records() {
-    numbered.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Bkp");
+    EXPECT_EQ(numbered.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Bkp"),
+              1);
     numbered.setNumberString(" 12:-345:6");
     numbered.setNumerics(1, 2, 3, 4);
     numbered.setShortClient("Short");
     numbered.setAppTypeName("TypeName");
     numberedTwin.setNumberString(" 12:-345:6");
-    named.init("SCOPE", "client", static_cast<QXAppType>(3), "INSTANCE", "sub", "BKP");
-    other.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Other");
+    EXPECT_EQ(named.init("SCOPE", "client", static_cast<QXAppType>(3), "INSTANCE", "sub", "BKP"),
+              1);
+    EXPECT_EQ(other.init("Scope", "Client", static_cast<QXAppType>(3), "Instance", "Sub", "Other"),
+              1);
   }
 
   // Through const records only: the const overloads of compare and
@@ -372,7 +376,7 @@ TEST(ConcurrencyOfCHandlers, RemovalWaitsForACallOnAnotherThread) {
   auto gate = std::make_unique<Gate>();
   ev_handler_t* installed = nullptr;
   ASSERT_EQ(ev_handler_install(blockFromC, gate.get(), &installed), EV_OK);
-  std::thread raiser([] { QXApplication().init("1234567890123456789012345"); });
+  std::thread raiser([] { static_cast<void>(QXApplication().init("1234567890123456789012345")); });
   gate->await(&Gate::entered);
   int removal = EV_NULL_ARGUMENT;
   std::thread remover([&] {
@@ -402,7 +406,8 @@ TEST(ConcurrencyOfCHandlers, InstallAndRemoveWhileEventsAreRaised) {
   for (int t = 0; t < kRaisers; ++t) {
     raisers.emplace_back([&done] {
       QXApplication record;
-      for (int i = 0; i < kEvents; ++i) record.init(nullptr, "client", QXAppType{1}, "sub", "set");
+      for (int i = 0; i < kEvents; ++i)
+        static_cast<void>(record.init(nullptr, "client", QXAppType{1}, "sub", "set"));
       ++done;
     });
   }
@@ -458,6 +463,51 @@ TEST(ConcurrencyOfCHandlers, RefusedRemovalsLoseNoInstallation) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
+}
+
+// Two threads remove one installation at once: one removes it, the other is
+// told that it is not installed, and it is released once (AddressSanitizer
+// sees a second release).
+TEST(ConcurrencyOfCHandlers, TwoRemovalsOfOneInstallation) {
+  constexpr int kRounds = 200;
+  Tally tally;
+  for (int round = 0; round < kRounds; ++round) {
+    ev_handler_t* installed = nullptr;
+    ASSERT_EQ(ev_handler_install(countFromC, &tally, &installed), EV_OK);
+    std::atomic<bool> go{false};
+    std::array<int, 2> statuses{};
+    std::vector<std::thread> removers;
+    for (int& status : statuses) {
+      removers.emplace_back([&go, &status, installed] {
+        while (!go.load()) std::this_thread::yield();
+        status = ev_handler_remove(installed);
+      });
+    }
+    go = true;
+    for (std::thread& remover : removers) remover.join();
+    std::sort(statuses.begin(), statuses.end());
+    ASSERT_EQ(statuses, (std::array<int, 2>{EV_OK, EV_NOT_INSTALLED})) << "round " << round;
+  }
+  EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
+}
+
+// Every path of the bridge that takes its locks, in one process: an
+// installation, a call through the bridge, a refused removal, a removal, and
+// a removal of what is no longer installed. ThreadSanitizer reports any two
+// of them that take the same two locks in opposite orders, even on one
+// thread and at different times.
+TEST(ConcurrencyOfCHandlers, EveryLockingPathOfTheBridge) {
+  Tally tally;
+  ev_handler_t* first = nullptr;
+  ev_handler_t* second = nullptr;
+  ASSERT_EQ(ev_handler_install(countFromC, &tally, &first), EV_OK);
+  EXPECT_EQ(QXApplication().init(nullptr, "client", QXAppType{1}, "sub", "set"), 0);
+  ASSERT_EQ(ev_handler_install(countFromC, &tally, &second), EV_OK);
+  EXPECT_EQ(ev_handler_remove(first), EV_REFUSED);
+  EXPECT_EQ(ev_handler_remove(second), EV_OK);
+  EXPECT_EQ(ev_handler_remove(first), EV_OK);
+  EXPECT_EQ(ev_handler_remove(first), EV_NOT_INSTALLED);
+  EXPECT_EQ(tally.calls.load(), 1);
 }
 
 }  // namespace

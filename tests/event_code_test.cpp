@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
+// eventMeaning for values that are no event code. The codes themselves are
+// held against the README's table in readme_test.cpp.
 #include <gtest/gtest.h>
 
 #include <climits>

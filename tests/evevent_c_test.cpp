@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,6 +124,44 @@ TEST_F(CEventBridge, RemovalRefusedUnderACppHandler) {
   EXPECT_EQ(EvEvent::exchangeHandler(below, belowContext, &aboveContext), &ignoreEvent);
   EXPECT_EQ(aboveContext, nullptr);
   EXPECT_EQ(ev_handler_remove(installed), EV_OK);
+}
+
+// A removal of what is not installed, whether removed already or never
+// installed at all, is refused with a status of its own and reads nothing
+// through the pointer (AddressSanitizer sees it if it does); the handlers in
+// place stay as they were.
+TEST_F(CEventBridge, RemovalOfWhatIsNotInstalled) {
+  struct Row {
+    char const* name;
+    bool keepOneBelow;  // an installation made before, and still in place
+    bool everInstalled;
+  } const rows[] = {
+      {"removed already", false, true},
+      {"removed already, one below it still installed", true, true},
+      {"never installed", false, false},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    clearEvents();
+    Seen belowSeen;
+    ev_handler_t* below = row.keepOneBelow ? install(belowSeen) : nullptr;
+    auto const notAnInstallation = std::make_unique<char>('x');
+    ev_handler_t* stale = reinterpret_cast<ev_handler_t*>(notAnInstallation.get());
+    Seen seen;
+    if (row.everInstalled) {
+      stale = install(seen);
+      EXPECT_EQ(ev_handler_remove(stale), EV_OK);
+    }
+    EXPECT_EQ(ev_handler_remove(stale), EV_NOT_INSTALLED);
+    EvEvent event;
+    event.CriticalEvent(0x42, 0, 0);
+    EXPECT_EQ(codes(), std::vector<int>{0x42});
+    EXPECT_EQ(belowSeen.code, row.keepOneBelow ? 0x42 : 0);
+    EXPECT_EQ(seen.code, 0);
+    if (below != nullptr) {
+      EXPECT_EQ(ev_handler_remove(below), EV_OK);
+    }
+  }
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// constructSessionMsg and releaseSessionMsg: the fields each identity fills,
+// buffers of exactly their text's length plus one, the short client name in
+// place of the client name, and the QXSessionMsg holder.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -175,22 +178,22 @@ TEST_F(MessageTest, BuffersAreTextLengthPlusOne) {
       {"1023-char names, long client, 24-char number",
        [](QXApplication& r) {
          char const* const n = kLongest.c_str();
-         r.init(n, kLongClient.c_str(), QXAppType{}, n, n, n);
-         r.init(kLongestNumber.c_str());
+         EXPECT_EQ(r.init(n, kLongClient.c_str(), QXAppType{}, n, n, n), 1);
+         EXPECT_EQ(r.init(kLongestNumber.c_str()), 1);
        },
        {1024, 4001, 1024, 1024, 1024, 25}},
       {"empty names and number",
        [](QXApplication& r) {
-         r.init("", "", QXAppType{}, "", "", "");
-         r.init("");
+         EXPECT_EQ(r.init("", "", QXAppType{}, "", "", ""), 1);
+         EXPECT_EQ(r.init(""), 1);
        },
        {1, 1, 1, 1, 1, 1}},
       {"five-argument init on a fresh record",
-       [](QXApplication& r) { r.init("s", "cl", QXAppType{}, "sub", "bs"); },
+       [](QXApplication& r) { EXPECT_EQ(r.init("s", "cl", QXAppType{}, "sub", "bs"), 1); },
        {2, 3, 1, 4, 3}},
       {"short client",
        [](QXApplication& r) {
-         r.init("s", kLongClient.c_str(), QXAppType{}, "i", "sub", "bs");
+         EXPECT_EQ(r.init("s", kLongClient.c_str(), QXAppType{}, "i", "sub", "bs"), 1);
          r.setShortClient("abcd");
        },
        {2, 5, 2, 4, 3}},
@@ -222,14 +225,17 @@ TEST_F(MessageTest, ShortClientReplacesClientNameWhileSet) {
   };
   Step const steps[] = {
       {"six-argument init",
-       [](QXApplication& r) { r.init("s", "client01", QXAppType{}, "i", "u", "b"); }, "client01"},
+       [](QXApplication& r) { EXPECT_EQ(r.init("s", "client01", QXAppType{}, "i", "u", "b"), 1); },
+       "client01"},
       {"setShortClient", [](QXApplication& r) { r.setShortClient("c01"); }, "c01"},
       {"six-argument init keeps it",
-       [](QXApplication& r) { r.init("s", "client02", QXAppType{}, "i", "u", "b"); }, "c01"},
+       [](QXApplication& r) { EXPECT_EQ(r.init("s", "client02", QXAppType{}, "i", "u", "b"), 1); },
+       "c01"},
       {"five-argument init",
-       [](QXApplication& r) { r.init("s", "client03", QXAppType{}, "u", "b"); }, "client03"},
+       [](QXApplication& r) { EXPECT_EQ(r.init("s", "client03", QXAppType{}, "u", "b"), 1); },
+       "client03"},
       {"setShortClient again", [](QXApplication& r) { r.setShortClient("c03"); }, "c03"},
-      {"init(char const*)", [](QXApplication& r) { r.init("1:2"); }, "client03"},
+      {"init(char const*)", [](QXApplication& r) { EXPECT_EQ(r.init("1:2"), 1); }, "client03"},
       {"setShortClient then setShortClient(\"\")",
        [](QXApplication& r) {
          r.setShortClient("c04");

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The README against the code it describes, so that the two cannot drift
 // apart: its table of event codes against enum QXEventCode and
-// QXApplication::eventMeaning, and its usage example against
+// QXApplication::eventMeaning, its table of refusals without an event
+// against enum QXRefusalReason and QXApplication::refusalText, and its usage
+// example against
 // examples/usage.cpp, which CTest builds and runs. CTest names the source
 // folder in QX_SOURCE_DIR.
 #include <gtest/gtest.h>
@@ -57,39 +59,65 @@ Lines readmeSection(std::string const& heading) {
   return between(linesOf(sourceFile("README.md")), heading, "## ");
 }
 
-int hexCode(std::string const& text) { return static_cast<int>(std::stoul(text, nullptr, 16)); }
+// A code as the header or the README writes it: hexadecimal or decimal.
+int codeOf(std::string const& text) { return static_cast<int>(std::stoul(text, nullptr, 0)); }
 
-TEST(Readme, EventCodesTableIsTheEnumAndEventMeaning) {
-  // The constants of enum QXEventCode as the header declares them.
+// The constants whose names start with prefix in the header's enum name, as
+// it declares them.
+std::map<std::string, int> declaredConstants(std::string const& name, std::string const& prefix) {
   std::string const header = sourceFile("appclient/qxappclient.h");
-  std::size_t const begin = header.find("enum QXEventCode");
-  ASSERT_NE(begin, std::string::npos) << "no enum QXEventCode in the header";
+  std::size_t const begin = header.find("enum " + name);
+  EXPECT_NE(begin, std::string::npos) << "no enum " << name << " in the header";
+  if (begin == std::string::npos) return {};
   std::string const body = header.substr(begin, header.find("};", begin) - begin);
   std::map<std::string, int> declared;
-  std::regex const constant(R"((kQXEvent\w+)\s*=\s*(0x[0-9a-fA-F]+))");
+  std::regex const constant("(" + prefix + R"(\w+)\s*=\s*(0x[0-9a-fA-F]+|[0-9]+))");
   for (std::sregex_iterator it(body.begin(), body.end(), constant), end; it != end; ++it) {
-    declared[(*it)[1]] = hexCode((*it)[2]);
+    declared[(*it)[1]] = codeOf((*it)[2]);
   }
-  ASSERT_FALSE(declared.empty());
+  return declared;
+}
 
-  // The rows of the README's table: code, constant, who raises it, meaning.
+// The rows of the README's event-code section whose constant starts with
+// prefix (code, constant, who, meaning), each meaning held to text(code).
+std::map<std::string, int> listedRows(std::string const& prefix, char const* (*text)(int),
+                                      std::string const& unknown) {
   std::map<std::string, int> listed;
-  std::regex const row(R"(^\| (0x[0-9a-f]{8}) \| `(kQXEvent\w+)` \| [^|]+ \| ([^|]+) \|$)");
+  std::regex const row(R"(^\| (0x[0-9a-f]{8}|[0-9]+) \| `()" + prefix +
+                       R"(\w+)` \| [^|]+ \| ([^|]+) \|$)");
   for (std::string const& line : readmeSection("## Event codes")) {
-    if (line.rfind("| 0x", 0) != 0) continue;
+    if (line.find("| `" + prefix) == std::string::npos) continue;
     std::smatch match;
     if (!std::regex_match(line, match, row)) {
-      ADD_FAILURE() << "a row not of the form | 0x... | `kQXEvent...` | ... | ... |: " << line;
+      ADD_FAILURE() << "a row not of the form | code | `" << prefix
+                    << "...` | ... | ... |: " << line;
       continue;
     }
     std::string const name = match[2];
-    int const code = hexCode(match[1]);
+    int const code = codeOf(match[1]);
     listed[name] = code;
     SCOPED_TRACE(name);
-    EXPECT_EQ(QXApplication::eventMeaning(code), match.str(3));
-    EXPECT_NE(match.str(3), "unknown event code");
+    EXPECT_EQ(text(code), match.str(3));
+    EXPECT_NE(match.str(3), unknown);
   }
-  EXPECT_EQ(listed, declared) << "the README's table and enum QXEventCode differ";
+  return listed;
+}
+
+TEST(Readme, EventCodesTableIsTheEnumAndEventMeaning) {
+  std::map<std::string, int> const declared = declaredConstants("QXEventCode", "kQXEvent");
+  ASSERT_FALSE(declared.empty());
+  EXPECT_EQ(listedRows("kQXEvent", QXApplication::eventMeaning, "unknown event code"), declared)
+      << "the README's table and enum QXEventCode differ";
+}
+
+// Every reason but kQXRefusalNone, which is no refusal.
+TEST(Readme, RefusalsWithoutAnEventTableIsTheEnumAndRefusalText) {
+  std::map<std::string, int> declared = declaredConstants("QXRefusalReason", "kQXRefusal");
+  ASSERT_EQ(declared.erase("kQXRefusalNone"), 1U);
+  ASSERT_FALSE(declared.empty());
+  EXPECT_EQ(listedRows("kQXRefusal", QXApplication::refusalText, "unknown refusal reason"),
+            declared)
+      << "the README's table and enum QXRefusalReason differ";
 }
 
 // The README's usage block is, line for line, the marked part of

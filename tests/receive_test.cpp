@@ -93,8 +93,9 @@ void fillHeld(QXApplication& record) {
 bool holdsScope(QXApplication const& record, char const* scope) {
   if (record.getClient() == nullptr) return false;
   QXApplication probe;
-  probe.init(scope, record.getClient(), record.getAppType(), record.getInstance(),
-             record.getSubclient(), record.getBackupSet());
+  EXPECT_EQ(probe.init(scope, record.getClient(), record.getAppType(), record.getInstance(),
+                       record.getSubclient(), record.getBackupSet()),
+            1);
   return probe.compare(record) == 1;
 }
 
@@ -356,35 +357,39 @@ struct Sender {
 
 Sender const kSenders[] = {
     {"six-argument names",
-     [](QXApplication& r) { r.init("Scope", "Client", QXAppType{5}, "Inst", "Sub", "Bkp"); }},
+     [](QXApplication& r) {
+       EXPECT_EQ(r.init("Scope", "Client", QXAppType{5}, "Inst", "Sub", "Bkp"), 1);
+     }},
     {"five-argument names, ids, a type name",
      [](QXApplication& r) {
-       r.init("Scope", "Client", QXAppType{-5}, "Sub", "Bkp");
+       EXPECT_EQ(r.init("Scope", "Client", QXAppType{-5}, "Sub", "Bkp"), 1);
        r.setNumerics(1, 2, 3, 4);
        r.setAppTypeName("Type-name");
      }},
-    {"a number string", [](QXApplication& r) { r.init("12:345"); }},
-    {"an empty number string", [](QXApplication& r) { r.init(""); }},
+    {"a number string", [](QXApplication& r) { EXPECT_EQ(r.init("12:345"), 1); }},
+    {"an empty number string", [](QXApplication& r) { EXPECT_EQ(r.init(""), 1); }},
     {"both identities",
      [](QXApplication& r) {
-       r.init("Scope", "Client", QXAppType{INT_MAX}, "Inst", "Sub", "Bkp");
-       r.init("1:2");
+       EXPECT_EQ(r.init("Scope", "Client", QXAppType{INT_MAX}, "Inst", "Sub", "Bkp"), 1);
+       EXPECT_EQ(r.init("1:2"), 1);
      }},
     {"names at 1023 and a client of 5000",
      [](QXApplication& r) {
-       r.init(k1023.c_str(), k5000.c_str(), QXAppType{1}, k1023.c_str(), k1023.c_str(),
-              k1023.c_str());
+       EXPECT_EQ(r.init(k1023.c_str(), k5000.c_str(), QXAppType{1}, k1023.c_str(), k1023.c_str(),
+                        k1023.c_str()),
+                 1);
        r.setNumberString(k24);
      }},
-    {"empty names", [](QXApplication& r) { r.init("", "", QXAppType{0}, "", "", ""); }},
+    {"empty names",
+     [](QXApplication& r) { EXPECT_EQ(r.init("", "", QXAppType{0}, "", "", ""), 1); }},
     {"a short client name",
      [](QXApplication& r) {
-       r.init("Scope", "Client", QXAppType{5}, "Inst", "Sub", "Bkp");
+       EXPECT_EQ(r.init("Scope", "Client", QXAppType{5}, "Inst", "Sub", "Bkp"), 1);
        r.setShortClient("Short-client");
      }},
     {"a short client name, no names",
      [](QXApplication& r) {
-       r.init("3:4");
+       EXPECT_EQ(r.init("3:4"), 1);
        r.setShortClient("Short-client");
      }},
 };
@@ -497,6 +502,16 @@ TEST_F(ReceiveTest, TextsFromTheRecordItself) {
          return Received{1, 1, "s", "c", 8, li, d.getInstance(), "b", "9:9"};
        },
        {"s", "c", li, li, "b", "9:9"}},
+      {"scope from the instance, stored before the new instance",
+       [](QXApplication const& d) {
+         return Received{1, 1, d.getInstance(), "c", 8, "New-instance", "u", "b", "9:9"};
+       },
+       {"1:2", "c", "New-instance", "u", "b", "9:9"}},
+      {"instance from the short client name, stored before it is emptied",
+       [](QXApplication const& d) {
+         return Received{1, 1, "s", "c", 8, d.getShortClient(), "u", "b", "9:9"};
+       },
+       {"s", "c", "Short", "u", "b", "9:9"}},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
+// A record as a whole: a fresh one is empty, and copy construction and
+// assignment (self, chained, from a record without a client name) carry
+// every field but the pending event arguments.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+// The version the header states against the one the loaded library reports.
 #include <gtest/gtest.h>
 
 #include <string>

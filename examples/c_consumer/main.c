@@ -3,7 +3,6 @@
  * number string and lets it go. Built with a C compiler only, so whatever
  * C++ runtime the library needs must come with the link line. */
 #include <appclient/qxappclient_c.h>
-
 #include <stdio.h>
 
 int main(void) {

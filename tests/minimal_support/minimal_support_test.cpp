@@ -4,32 +4,16 @@
 // not start when libqxappclient, or inline code of its headers, needs of the
 // support library more than its five functions. The refusals' events must
 // reach that library's CriticalEvent, with their arguments.
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <string>
 
 #include "appclient/qxappclient.h"
 #include "appclient/qxsessionmsg.h"
 #include "c_check.h"
+#include "minimal_readers.h"
 
 namespace {
 
-// The minimal library's own functions, looked up at run time: the program is
-// linked against the stand-in, and finds them only when the minimal library
-// is the libQxLib.so.1 loaded.
-using Reader = int (*)();
-Reader minimalEventsRaised = nullptr;
-Reader minimalLastCode = nullptr;
-Reader minimalLastArgumentCount = nullptr;
-Reader minimalLastFirstArgument = nullptr;
-
-bool findMinimal(Reader& reader, char const* name) {
-  // POSIX: a function pointer and an object pointer convert to each other.
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-  reader = reinterpret_cast<Reader>(dlsym(RTLD_DEFAULT, name));
-  return reader != nullptr;
-}
+MinimalReaders minimal;
 
 void namedIdentity(QXApplication& app) {
   c_check_row = "named identity";
@@ -112,19 +96,19 @@ void copyAndCompare(QXApplication& app) {
 // Each refusal raises its event on the record; the minimal library counts it.
 void refusals(QXApplication& app) {
   c_check_row = "refusals";
-  int const before = minimalEventsRaised();
+  int const before = minimal.eventsRaised();
   CHECK_INT(app.init(nullptr, "client02", QXAppType{1}, "sub", "set"), 0);
-  CHECK_INT(minimalEventsRaised(), before + 1);
-  CHECK_INT(minimalLastCode(), kQXEventScopeNameNull);
-  CHECK_INT(minimalLastArgumentCount(), 0);
+  CHECK_INT(minimal.eventsRaised(), before + 1);
+  CHECK_INT(minimal.lastCode(), kQXEventScopeNameNull);
+  CHECK_INT(minimal.lastArgumentCount(), 0);
   std::string const tooLong(1024, 's');
   CHECK_INT(app.init("scope", "client02", QXAppType{1}, tooLong.c_str(), "set"), 0);
-  CHECK_INT(minimalEventsRaised(), before + 2);
-  CHECK_INT(minimalLastCode(), kQXEventSubclientNameTooLong);
-  CHECK_INT(minimalLastArgumentCount(), 1);
-  CHECK_INT(minimalLastFirstArgument(), 1024);
+  CHECK_INT(minimal.eventsRaised(), before + 2);
+  CHECK_INT(minimal.lastCode(), kQXEventSubclientNameTooLong);
+  CHECK_INT(minimal.lastArgumentCount(), 1);
+  CHECK_INT(minimal.lastFirstArgument(), 1024);
   CHECK_INT(app.init("1234567890123456789012345"), 0);
-  CHECK_INT(minimalLastCode(), kQXEventNumberStringTooLong);
+  CHECK_INT(minimal.lastCode(), kQXEventNumberStringTooLong);
   NWApplication received{};
   received.scopeName = const_cast<char*>("scope");
   received.clientName = const_cast<char*>("client02");
@@ -133,9 +117,9 @@ void refusals(QXApplication& app) {
   received.backupSetName = const_cast<char*>("set");
   received.hasNames = 1;
   CHECK_INT(app.initFromSessionMsg(received), 0);
-  CHECK_INT(minimalEventsRaised(), before + 4);
-  CHECK_INT(minimalLastCode(), kQXEventSubclientNameTooLong);
-  CHECK_INT(minimalLastFirstArgument(), 1024);
+  CHECK_INT(minimal.eventsRaised(), before + 4);
+  CHECK_INT(minimal.lastCode(), kQXEventSubclientNameTooLong);
+  CHECK_INT(minimal.lastFirstArgument(), 1024);
   CHECK_TEXT(app.getClient(), "client01");
   CHECK_TEXT(QXApplication::eventMeaning(kQXEventScopeNameNull), "scope name missing");
   CHECK(QXApplication::version() != nullptr);
@@ -144,13 +128,7 @@ void refusals(QXApplication& app) {
 }  // namespace
 
 int main() {
-  if (!findMinimal(minimalEventsRaised, "minimal_events_raised") ||
-      !findMinimal(minimalLastCode, "minimal_last_code") ||
-      !findMinimal(minimalLastArgumentCount, "minimal_last_argument_count") ||
-      !findMinimal(minimalLastFirstArgument, "minimal_last_first_argument")) {
-    std::fprintf(stderr, "the libQxLib.so.1 loaded is not the minimal one: %s\n", dlerror());
-    return 1;
-  }
+  if (!minimal.find()) return 1;
   QXApplication app;
   namedIdentity(app);
   numericIds(app);
@@ -159,6 +137,6 @@ int main() {
   copyAndCompare(app);
   refusals(app);
   c_check_row = "no other event";
-  CHECK_INT(minimalEventsRaised(), 4);
+  CHECK_INT(minimal.eventsRaised(), 4);
   return c_check_status();
 }

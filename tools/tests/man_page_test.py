@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: Apache-2.0
-"""Holds the manual page qxapp(1) and qxapp's own help to each other.
+"""Holds the manual page qxapp(1) and qxapp's own help to each other, and
+the table of commands in docs/qxapp.md to the help.
 
-    python3 man_page_test.py QXAPP PAGE
+    python3 man_page_test.py QXAPP PAGE DOC
 
 PAGE is the roff source (tools/qxapp.1.in, or the page the build made from
-it). The help is what `qxapp --help` and `qxapp COMMAND --help` print. Both
-must give the same synopsis, the same commands, for each command the same
-options with the same values and the same exit statuses, and the page must
-list every option the help names. Prints each difference and exits 1.
+it). The help is what `qxapp --help` and `qxapp COMMAND --help` print, from
+tools/help.txt. Both must give the same synopsis, the same commands, for
+each command the same options with the same values and the same exit
+statuses, and the page must list every option the help names. Prints each
+difference and exits 1. DOC is docs/qxapp.md, whose table of commands must
+give each command's form as the help's usage does.
 """
 
 import re
@@ -96,8 +99,14 @@ def usage_lines(text):
     return lines
 
 
+def doc_forms(path):
+    """The command forms of a Markdown table's rows that start | `qxapp ...` |."""
+    with open(path, encoding="utf-8") as doc:
+        return re.findall(r"^\| `(qxapp [^`]*)` \|", doc.read(), re.MULTILINE)
+
+
 def main():
-    qxapp, page = sys.argv[1], sys.argv[2]
+    qxapp, page, doc = sys.argv[1], sys.argv[2], sys.argv[3]
     sections, tags = page_sections(page)
     problems = []
 
@@ -110,6 +119,9 @@ def main():
     same("synopsis", usage_lines(top), synopsis)
     commands = {form.split()[1] for form in usage_lines(top) if not form.split()[1].startswith("-")}
     same("commands", commands, {name[3:] for name in sections if name.startswith("SS ")})
+    same("docs/qxapp.md commands",
+         [form for form in usage_lines(top) if form.split()[1] in commands - {"help"}],
+         doc_forms(doc))
 
     page_identity = set().union(*(entries(tag) for tag in tags.get("IDENTITY", [])))
     page_options = set().union(*(entries(tag) for tag in tags.get("OPTIONS", [])))

@@ -111,87 +111,23 @@ NAMED = dict(scopeName=b'"s"', clientName=b'"c"', subclientName=b'"u"', instance
 NUMBER_ONLY = message(numberString=b'"7:x"', hasNumber=b"1")
 N1024 = "n" * 1024
 
-TOOL_USAGE = b"""\
-usage: qxapp message [--json] [IDENTITY...]
-       qxapp number [--json] [--] TEXT
-       qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
-       qxapp help [COMMAND]    (or --help, -h; after a command, its usage)
-       qxapp --version
 
-message  prints the session message that a record fills
-number   prints the two numbers that a record reads from a number string
-compare  tells whether two records name the same application
+def help_sections():
+    """{NAME: text} of tools/help.txt, the help's one home: each section runs
+    from the line after "@ NAME" to the blank line before the next one."""
+    with open(os.path.join(HERE, os.pardir, "help.txt"), "rb") as text:
+        parts = (text.read() + b"\n@ ").split(b"\n\n@ ")[1:-1]
+    return {name.decode(): body + b"\n" for name, _, body in (p.partition(b"\n") for p in parts)}
 
-qxapp COMMAND --help shows the options and the exit status of a command.
-"""
-IDENTITY_HELP = b"""
-IDENTITY:
-  --scope S, --client C, --type N, --instance I, --subclient S, --backup-set B
-                     a named identity: any of these stores one, by the
-                     six-argument init when --instance is given, else by the
-                     five-argument one; a name left out is passed as null,
-                     for the library to refuse. N is a 32-bit integer.
-  --number V:N       a number string, stored by init
-  --short-client X   a short client name, set last; sent in place of the
-                     client name when the record has names and X is not empty
-"""
-COMMON_HELP = b"""
-Options:
-  --json             one JSON object on standard output instead of text
-  --                 ends the options
-  --help, -h, help   this usage
 
-Texts are shown in quotes, with " and \\ behind a backslash, printable UTF-8
-as it is when the terminal's character set is UTF-8, and every other byte
-as \\xHH. In JSON a text is a string; one that is not valid UTF-8 has U+FFFD
-in place of each stray byte and, beside it, "hex": all its bytes in hex.
-
-"""
+HELP_TEXT = help_sections()
+TOOL_USAGE = HELP_TEXT["usage"]
+# A command's usage: what it does, IDENTITY when it takes it, the options of
+# every command and its exit status, a blank line between each two.
 USAGE = {
-    "message": b"""\
-usage: qxapp message [--json] [IDENTITY...]
-
-Stores the identity given, as a caller would, and prints the session message
-that the record fills, field by field with its offset; a field that the
-message did not receive shows as (null). With --json, one object with a
-member per field: {"scopeName": {"offset": 0, "text": "s"}, ...,
-"appType": {"offset": 16, "value": 7}, ...}, the text of a field not
-filled being null.
-""" + IDENTITY_HELP + COMMON_HELP + b"""\
-Exit status: 0 printed, 1 the library refused the identity, 2 bad command
-line, 3 the output could not be written.
-""",
-    "number": b"""\
-usage: qxapp number [--json] [--] TEXT
-
-Stores TEXT as a number string, as init does, and prints the vorlen id and
-the application number that the record reads from it: leading ':' are
-skipped, the vorlen id runs to the next ':', and the application number
-starts right after that ':'; each is read as atoi reads it. A TEXT that is
-not of the form DIGITS:DIGITS (each with an optional sign), or that holds a
-number outside the int range, draws a warning: the reading is then probably
-not what was meant. A TEXT that starts with - goes after --. With --json:
-{"text": TEXT, "vorlenId": N, "appNumber": N, "wellFormed": true or false}.
-""" + COMMON_HELP + b"""\
-Exit status: 0 printed, 1 the library refused TEXT (25 or more characters),
-2 bad command line, 3 the output could not be written.
-""",
-    "compare": b"""\
-usage: qxapp compare [--json] [IDENTITY...] [--other-IDENTITY...]
-
-Builds two records, the first from IDENTITY and the other from the same
-options with --other- (--other-scope S, --other-number V:N, ...), and tells
-whether the first names the same application as the other. The first
-record chooses the rule: when it has a number string, the two number
-strings, byte for byte; else, when it has names, the names (letter case
-ignored) and the type; a first record with neither matches nothing. Short
-client names play no part. With --json: {"same": true or false, "rule":
-"number strings", "names and type" or "no identity"}.
-""" + IDENTITY_HELP + COMMON_HELP + b"""\
-Exit status, in the manner of cmp and diff: 0 same, 1 different, 2 bad
-command line, 3 the output could not be written, 4 the library refused an
-identity.
-""",
+    command: b"\n".join([HELP_TEXT[command]] + [HELP_TEXT["identity"]] * identities +
+                        [HELP_TEXT["options"], HELP_TEXT[command + " exit"]])
+    for command, identities in [("message", True), ("number", False), ("compare", True)]
 }
 
 
@@ -222,18 +158,18 @@ SHORT_CLIENT_UNSENT = (b"qxapp: warning: --short-client is not sent: a record se
 XFF, E_ACUTE, CJK, RLO, CSI = b"\xff", b"\xc3\xa9", b"\xe4\xb8\xad", b"\xe2\x80\xae", b"\xc2\x9b"
 E_ACUTE_SHOWN = b'"' + E_ACUTE + b'"'
 
-CASES = [
-    # Help, before and after a command, and the version.
+# Help, before and after a command, and the version.
+HELP = [
     Case("help", ["--help"], stdout=TOOL_USAGE),
     Case("help_short", ["-h"], stdout=TOOL_USAGE),
     Case("help_word", ["help"], stdout=TOOL_USAGE),
     Case("no_arguments", [], 2, stderr=TOOL_USAGE),
-] + [
-    Case(name, args, stdout=USAGE[command])
-    for word in ["--help", "-h", "help"] for command in ["message", "number", "compare"]
-    for name, args in [("help_%s_%s" % (word, command), [word, command]),
-                       ("%s_%s" % (command, word), [command, word])]
-] + [
+    *[
+        Case(name, args, stdout=USAGE[command])
+        for word in ["--help", "-h", "help"] for command in ["message", "number", "compare"]
+        for name, args in [("help_%s_%s" % (word, command), [word, command]),
+                           ("%s_%s" % (command, word), [command, word])]
+    ],
     Case("message_help_text", ["message", "--help"], stdout=USAGE["message"]),
     Case("help_after_options", ["message", "--scope", "s", "--help", "--colour"],
          stdout=USAGE["message"]),
@@ -242,8 +178,10 @@ CASES = [
     Case("help_two_commands", ["help", "message", "number"], 2,
          stderr=bad_usage(b'unexpected argument "number"')),
     Case("version", ["--version"], stdout=b"qxapp {version}\nlibqxappclient {version}\n"),
+]
 
-    # message
+# message
+MESSAGE = [
     Case("demo", DEMO, stdout=DEMO_SHOWN),
     Case("message_five_names", ["message", "--scope", "s", "--client", 'Client "01"', "--type", "-1",
                                 "--subclient", "sub", "--backup-set", "bs"],
@@ -251,23 +189,25 @@ CASES = [
                         subclientName=b'"sub"', instanceName=b'""', backupSetName=b'"bs"',
                         hasNames=b"1")),
     Case("message_number_only", ["message", "--number", "7:x"], stdout=NUMBER_ONLY),
-] + [
     # The ends of the int range, and the first and last digit.
-    Case("type_" + name, ["message", "--scope", "s"] + NAMES + ["--type", value],
-         stdout=message(**NAMED, appType=value.encode()))
-    for name, value in [("int_max", "2147483647"), ("int_min", "-2147483648"), ("0", "0"),
-                        ("9", "9")]
-] + [
+    *[
+        Case("type_" + name, ["message", "--scope", "s"] + NAMES + ["--type", value],
+             stdout=message(**NAMED, appType=value.encode()))
+        for name, value in [("int_max", "2147483647"), ("int_min", "-2147483648"), ("0", "0"),
+                            ("9", "9")]
+    ],
     # Options that the record cannot send: a warning, the status unchanged.
     Case("short_client_without_names", ["message", "--number", "7:x", "--short-client", "x"],
          stdout=NUMBER_ONLY, stderr=SHORT_CLIENT_UNSENT),
     Case("short_client_empty", ["message", "--scope", "s"] + NAMES + ["--short-client", ""],
          stdout=message(**NAMED),
          stderr=b"qxapp: warning: an empty --short-client is not sent; the client name is sent\n"),
+]
 
-    # number, and how honest its reading is: a warning when TEXT has not the
-    # form DIGITS:DIGITS or holds a number outside the int range, exit 0 all
-    # the same.
+# number, and how honest its reading is: a warning when TEXT has not the
+# form DIGITS:DIGITS or holds a number outside the int range, exit 0 all
+# the same.
+NUMBER = [
     Case("number", ["number", "12:345"], stdout=numbers(12, 345)),
     Case("number_signs", ["number", "+1:-2"], stdout=numbers(1, -2)),
     Case("number_after_dashes", ["number", "--", "-1:2"], stdout=numbers(-1, 2)),
@@ -276,26 +216,28 @@ CASES = [
     Case("number_dash_text_is_option", ["number", "-1:2"], 2,
          stderr=bad_usage(b'unknown option "-1:2"', b"qxapp number",
                           b"a TEXT that starts with - goes after --; ")),
-] + [
-    Case("number_not_form_" + name, ["number", text], stdout=numbers(vorlen, number),
-         stderr=not_meant(b'"%s"' % text.encode()))
-    for name, text, vorlen, number in [
-        ("letters", "abc", 0, 0), ("empty", "", 0, 0), ("space", " 12:345", 12, 345),
-        ("leading_colons", "::12:345", 12, 345), ("second_colon", "12::345", 12, 0),
-        ("no_colon", "12", 12, 0), ("trailing", "12:345x", 12, 345),
-        # ':' follows '9' in ASCII, and is no digit; a lone '-' is TEXT, not an option.
-        ("colon_first", ":5", 5, 0), ("lone_dash", "-", 0, 0)]
-] + [
+    *[
+        Case("number_not_form_" + name, ["number", text], stdout=numbers(vorlen, number),
+             stderr=not_meant(b'"%s"' % text.encode()))
+        for name, text, vorlen, number in [
+            ("letters", "abc", 0, 0), ("empty", "", 0, 0), ("space", " 12:345", 12, 345),
+            ("leading_colons", "::12:345", 12, 345), ("second_colon", "12::345", 12, 0),
+            ("no_colon", "12", 12, 0), ("trailing", "12:345x", 12, 345),
+            # ':' follows '9' in ASCII, and is no digit; a lone '-' is TEXT, not an option.
+            ("colon_first", ":5", 5, 0), ("lone_dash", "-", 0, 0)]
+    ],
     # The first and last digit, on either side of the ':'.
-    Case("number_digits_" + name, ["number", text], stdout=numbers(vorlen, number))
-    for name, text, vorlen, number in [("0_9", "0:9", 0, 9), ("9_0", "9:0", 9, 0)]
-] + [
+    *[
+        Case("number_digits_" + name, ["number", text], stdout=numbers(vorlen, number))
+        for name, text, vorlen, number in [("0_9", "0:9", 0, 9), ("9_0", "9:0", 9, 0)]
+    ],
     # number takes no identity option.
-    Case("number_option_" + option, ["number", "--" + option, "s", "1:2"], 2,
-         stderr=bad_usage(b'unknown option "--%s"' % option.encode(), b"qxapp number",
-                          b"a TEXT that starts with - goes after --; "))
-    for option in ["scope", "number"]
-] + [
+    *[
+        Case("number_option_" + option, ["number", "--" + option, "s", "1:2"], 2,
+             stderr=bad_usage(b'unknown option "--%s"' % option.encode(), b"qxapp number",
+                              b"a TEXT that starts with - goes after --; "))
+        for option in ["scope", "number"]
+    ],
     Case("number_past_long_long", ["number", "99999999999999999999:1"],
          stdout=numbers(2147483647, 1),
          stderr=b'qxapp: warning: "99999999999999999999:1" holds a number outside the int range,'
@@ -306,8 +248,10 @@ CASES = [
                 b" which reads as the nearest int\n"),
     Case("number_int_limits", ["number", "2147483647:-2147483648"],
          stdout=numbers(2147483647, -2147483648)),
+]
 
-    # compare: 0 same, 1 different, 2 bad command line, 4 refused.
+# compare: 0 same, 1 different, 2 bad command line, 4 refused.
+COMPARE = [
     Case("compare_number_same", ["compare", "--number", "12:345", "--scope", "a"] + NAMES +
          ["--other-number", "12:345", "--other-scope", "b"] + OTHER_NAMES,
          stdout=b"same: " + BY_NUMBER),
@@ -346,10 +290,12 @@ CASES = [
          stderr=bad_usage(b'unexpected argument "--other-number"', b"qxapp compare")),
     Case("compare_other_prefix_elsewhere", ["message", "--other-scope", "s"], 2,
          stderr=bad_usage(b'unknown option "--other-scope"', b"qxapp message")),
+]
 
-    # --json: one object; a text that is not UTF-8 comes with its bytes in
-    # "hex". In a UTF-8 locale a printable character is written as it is, the
-    # rest escaped.
+# --json: one object; a text that is not UTF-8 comes with its bytes in
+# "hex". In a UTF-8 locale a printable character is written as it is, the
+# rest escaped.
+JSON_OUTPUT = [
     Case("message_json", DEMO + ["--json"], json=message_json(
         scopeName="payroll", clientName="client01", appType=22, subclientName="default",
         instanceName="prod", backupSetName="nightly", numberString="12:345", hasNames=1,
@@ -376,13 +322,13 @@ CASES = [
          OTHER_NAMES + ["--json"], 1, json={"same": False, "rule": "names and type"}),
     Case("compare_json_no_identity", ["compare", "--json"], 1,
          json={"same": False, "rule": "no identity"}),
-    Case("json_refused", ["message", "--json", "--scope", "s", "--client", "c", "--backup-set", "b"],
-         1, stderr=SUBCLIENT_MISSING),
+]
 
-    # Texts on screen as the user's locale has them: printable UTF-8 as it
-    # is in a UTF-8 locale; every byte over 127 escaped in C and in a locale
-    # of another character set (what each code point shows as is the table
-    # of shown_text_test.cpp).
+# Texts on screen as the user's locale has them: printable UTF-8 as it
+# is in a UTF-8 locale; every byte over 127 escaped in C and in a locale
+# of another character set (what each code point shows as is the table
+# of shown_text_test.cpp).
+SHOWN = [
     Case("text_utf8", ["message", "--number", E_ACUTE + CJK],
          stdout=message(numberString=b'"' + E_ACUTE + CJK + b'"', hasNumber=b"1"),
          locale="C.UTF-8"),
@@ -390,24 +336,26 @@ CASES = [
          stdout=message(numberString=b'"\\xc3\\xa9\\xe4\\xb8\\xad"', hasNumber=b"1")),
     Case("text_latin1", ["message", "--number", b"\xe9"],
          stdout=message(numberString=b'"\\xe9"', hasNumber=b"1"), locale=LATIN1),
-] + [
     # The locale is read from LC_ALL, else LANG; one that is not installed
     # counts as C, whatever its name says of its character set.
-    Case(name, ["message", "--number", E_ACUTE], stdout=message(
-        numberString=E_ACUTE_SHOWN if shown else b'"\\xc3\\xa9"', hasNumber=b"1"), **where)
-    for name, where, shown in [
-        ("locale_not_installed", dict(locale="xx_XX.UTF-8"), False),
-        ("locale_from_lang", dict(lang="C.UTF-8"), True),
-        ("locale_from_lang_not_installed", dict(lang="xx_XX.UTF-8"), False)]
-] + [
+    *[
+        Case(name, ["message", "--number", E_ACUTE], stdout=message(
+            numberString=E_ACUTE_SHOWN if shown else b'"\\xc3\\xa9"', hasNumber=b"1"), **where)
+        for name, where, shown in [
+            ("locale_not_installed", dict(locale="xx_XX.UTF-8"), False),
+            ("locale_from_lang", dict(lang="C.UTF-8"), True),
+            ("locale_from_lang_not_installed", dict(lang="xx_XX.UTF-8"), False)]
+    ],
     # The records work in the C locale whatever the user's: in Latin-1 the
     # two bytes would be one letter in two cases.
     Case("compare_latin1_c_case", ["compare", "--scope", b"\xc9"] + NAMES +
          ["--other-scope", b"\xe9"] + OTHER_NAMES, 1, stdout=b"different: " + BY_NAMES,
          locale=LATIN1),
+]
 
-    # Bad command lines: one line on stderr, each refused value in quotes and
-    # escaped as the output is, exit 2.
+# Bad command lines: one line on stderr, each refused value in quotes and
+# escaped as the output is, exit 2.
+BAD_COMMAND_LINES = [
     Case("unknown_command", ["show"], 2, stderr=bad_usage(b'unknown command "show"')),
     Case("unknown_option", ["message", "--colour", "red"], 2,
          stderr=bad_usage(b'unknown option "--colour"', b"qxapp message")),
@@ -425,46 +373,54 @@ CASES = [
          stderr=bad_usage(b"number takes one TEXT", b"qxapp number")),
     Case("version_then_argument", ["--version", "x"], 2,
          stderr=bad_usage(b'unexpected argument "x"')),
-] + [
     # Command, help, version and option names are matched in their own
     # letter case only: another case is refused as unknown.
-    Case("case_" + name, args, 2, stderr=bad_usage(error, usage))
-    for name, args, error, usage in [
-        ("command_upper", ["MESSAGE"], b'unknown command "MESSAGE"', b"qxapp"),
-        ("command_capital", ["Number", "1:2"], b'unknown command "Number"', b"qxapp"),
-        ("help_command_upper", ["help", "MESSAGE"], b'unknown command "MESSAGE"', b"qxapp"),
-        ("help_word_upper", ["HELP"], b'unknown command "HELP"', b"qxapp"),
-        ("help_short_upper", ["-H"], b'unknown command "-H"', b"qxapp"),
-        ("help_long_upper", ["--HELP"], b'unknown command "--HELP"', b"qxapp"),
-        ("version_upper", ["--VERSION"], b'unknown command "--VERSION"', b"qxapp"),
-        ("message_help_upper", ["message", "--HELP"], b'unknown option "--HELP"',
-         b"qxapp message"),
-        ("message_help_short_upper", ["message", "-H"], b'unknown option "-H"', b"qxapp message"),
-        ("message_help_word_upper", ["message", "HELP"], b'unexpected argument "HELP"',
-         b"qxapp message"),
-        ("json_upper", ["message", "--JSON"], b'unknown option "--JSON"', b"qxapp message"),
-        ("option_capital", ["message", "--Scope", "s"], b'unknown option "--Scope"',
-         b"qxapp message"),
-        ("option_upper", ["message", "--BACKUP-SET", "b"], b'unknown option "--BACKUP-SET"',
-         b"qxapp message"),
-        ("other_prefix_upper", ["compare", "--OTHER-scope", "s"],
-         b'unknown option "--OTHER-scope"', b"qxapp compare"),
-        ("other_option_upper", ["compare", "--other-SCOPE", "s"],
-         b'unknown option "--other-SCOPE"', b"qxapp compare")]
-] + [
-    Case("type_" + name, ["message", "--type", value], 2,
-         stderr=bad_usage(b'--type needs a 32-bit integer, not "%s"' % shown, b"qxapp message"))
-    for name, value, shown in [
-        ("_2147483648", "2147483648", b"2147483648"),
-        ("_2147483649", "-2147483649", b"-2147483649"),
-        ("_7x", "7x", b"7x"), ("_0x10", "0x10", b"0x10"), ("space_7", " 7", b" 7"),
-        ("empty", "", b""), ("newline_7", "\n7", b"\\x0a7"),
-        ("past_long_long", "99999999999999999999", b"99999999999999999999")]
-] + [
-    # Refusals of the library: its event code and meaning, and the option
-    # that caused it, exit 1.
+    *[
+        Case("case_" + name, args, 2, stderr=bad_usage(error, usage))
+        for name, args, error, usage in [
+            ("command_upper", ["MESSAGE"], b'unknown command "MESSAGE"', b"qxapp"),
+            ("command_capital", ["Number", "1:2"], b'unknown command "Number"', b"qxapp"),
+            ("help_command_upper", ["help", "MESSAGE"], b'unknown command "MESSAGE"', b"qxapp"),
+            ("help_word_upper", ["HELP"], b'unknown command "HELP"', b"qxapp"),
+            ("help_short_upper", ["-H"], b'unknown command "-H"', b"qxapp"),
+            ("help_long_upper", ["--HELP"], b'unknown command "--HELP"', b"qxapp"),
+            ("version_upper", ["--VERSION"], b'unknown command "--VERSION"', b"qxapp"),
+            ("message_help_upper", ["message", "--HELP"], b'unknown option "--HELP"',
+             b"qxapp message"),
+            ("message_help_short_upper", ["message", "-H"], b'unknown option "-H"', b"qxapp message"),
+            ("message_help_word_upper", ["message", "HELP"], b'unexpected argument "HELP"',
+             b"qxapp message"),
+            ("json_upper", ["message", "--JSON"], b'unknown option "--JSON"', b"qxapp message"),
+            ("option_capital", ["message", "--Scope", "s"], b'unknown option "--Scope"',
+             b"qxapp message"),
+            ("option_upper", ["message", "--BACKUP-SET", "b"], b'unknown option "--BACKUP-SET"',
+             b"qxapp message"),
+            ("other_prefix_upper", ["compare", "--OTHER-scope", "s"],
+             b'unknown option "--OTHER-scope"', b"qxapp compare"),
+            ("other_option_upper", ["compare", "--other-SCOPE", "s"],
+             b'unknown option "--other-SCOPE"', b"qxapp compare")]
+    ],
+    *[
+        Case("type_" + name, ["message", "--type", value], 2,
+             stderr=bad_usage(b'--type needs a 32-bit integer, not "%s"' % shown, b"qxapp message"))
+        for name, value, shown in [
+            ("_2147483648", "2147483648", b"2147483648"),
+            ("_2147483649", "-2147483649", b"-2147483649"),
+            ("_7x", "7x", b"7x"), ("_0x10", "0x10", b"0x10"), ("space_7", " 7", b" 7"),
+            ("empty", "", b""), ("newline_7", "\n7", b"\\x0a7"),
+            ("past_long_long", "99999999999999999999", b"99999999999999999999")]
+    ],
+]
+
+# Refusals of the library: its event code and meaning, and the option
+# that caused it, exit 1.
+REFUSALS = [
     Case("refused_client_missing", ["message", "--scope", "s", "--subclient", "sub",
                                     "--backup-set", "bs"], 1, stderr=CLIENT_MISSING),
+    # A refused named identity is not followed by the number string, which
+    # the record would take.
+    Case("refused_names_then_number", ["message", "--scope", "s", "--number", "1:2"], 1,
+         stderr=CLIENT_MISSING),
     Case("refused_scope_missing", ["message", "--client", "c", "--subclient", "sub",
                                    "--backup-set", "bs"], 1, stderr=SCOPE_MISSING),
     Case("refused_subclient_missing", ["message", "--scope", "s", "--client", "c",
@@ -488,25 +444,26 @@ CASES = [
                                                  "--instance", N1024 + "n"] + NAMES,
          1, stderr=b"qxapp: refused without an event: --scope longer than 1023 characters"
                    b" (it has 1024), --instance longer than 1023 characters (it has 1025)\n"),
-] + [
     # Only the names over their limit are named: not one of exactly 1023
     # characters, nor a client or short client name of any length.
-    Case("refused_%s_too_long_%s_1023" % (long, short),
-         ["message", "--" + long, N1024, "--" + short, "n" * 1023, "--client", "client01",
-          "--subclient", "u", "--backup-set", "b", "--short-client", "client"],
-         1, stderr=b"qxapp: refused without an event: --%s longer than 1023 characters"
-                   b" (it has 1024)\n" % long.encode())
-    for long, short in [("scope", "instance"), ("instance", "scope")]
-] + [
-] + [
-    # Any one part of a named identity given alone stores a named identity,
-    # which the library refuses for the first name missing.
-    Case("alone_" + option.replace("-", "_"), ["message", "--" + option, value], 1, stderr=refusal)
-    for option, value, refusal in [
-        ("scope", "s", CLIENT_MISSING), ("client", "c", SCOPE_MISSING),
-        ("type", "5", SCOPE_MISSING), ("instance", "i", SCOPE_MISSING),
-        ("subclient", "u", SCOPE_MISSING), ("backup-set", "b", SCOPE_MISSING)]
-] + [
+    *[
+        Case("refused_%s_too_long_%s_1023" % (long, short),
+             ["message", "--" + long, N1024, "--" + short, "n" * 1023, "--client", "client01",
+              "--subclient", "u", "--backup-set", "b", "--short-client", "client"],
+             1, stderr=b"qxapp: refused without an event: --%s longer than 1023 characters"
+                       b" (it has 1024)\n" % long.encode())
+        for long, short in [("scope", "instance"), ("instance", "scope")]
+    ],
+    *[
+    ] + [
+        # Any one part of a named identity given alone stores a named identity,
+        # which the library refuses for the first name missing.
+        Case("alone_" + option.replace("-", "_"), ["message", "--" + option, value], 1, stderr=refusal)
+        for option, value, refusal in [
+            ("scope", "s", CLIENT_MISSING), ("client", "c", SCOPE_MISSING),
+            ("type", "5", SCOPE_MISSING), ("instance", "i", SCOPE_MISSING),
+            ("subclient", "u", SCOPE_MISSING), ("backup-set", "b", SCOPE_MISSING)]
+    ],
     Case("alone_short_client", ["message", "--short-client", "x"], stdout=message(),
          stderr=SHORT_CLIENT_UNSENT),
     Case("refused_message_number_too_long", ["message", "--number", "1234567890123456789012345"],
@@ -515,14 +472,74 @@ CASES = [
     Case("refused_number_too_long", ["number", "1234567890123456789012345"],
          1, stderr=b"qxapp: refused: 0x1300008d number string longer than 24 characters"
                    b" (TEXT has 25 characters)\n"),
-] + [
     # A buffer that the library could not obtain. The demo makes seven
     # nothrow new[] calls: the client name at init, then the six texts of
     # its message; an eighth would fail nothing.
-    Case("no_memory_%d" % call, DEMO, fail_new_array=call,
-         **(dict(stdout=DEMO_SHOWN) if call == 8 else dict(status=1, stderr=NO_MEMORY)))
-    for call in range(1, 9)
+    *[
+        Case("no_memory_%d" % call, DEMO, fail_new_array=call,
+             **(dict(stdout=DEMO_SHOWN) if call == 8 else dict(status=1, stderr=NO_MEMORY)))
+        for call in range(1, 9)
+    ],
 ]
+
+# The conventions of command-line tools. An option's value may follow it as
+# --name=value; with --json a refusal is a JSON object on stdout, with the
+# status of the text form, while a bad command line stays on stderr; a help
+# word among the options shows the usage wherever it stands, before or after
+# what is wrong, but not as an option's value.
+DEMO_EQUALS = ["message"] + ["%s=%s" % pair for pair in zip(DEMO[1::2], DEMO[2::2])]
+CONVENTIONS = [
+    Case("equals_demo", DEMO_EQUALS, stdout=DEMO_SHOWN),
+    Case("equals_other", ["compare", "--number=1:2", "--other-number=1:02"], 1,
+         stdout=b"different: " + BY_NUMBER),
+    Case("equals_empty_and_equals_in_value", ["message", "--scope=", "--client=a=b",
+                                              "--subclient=u", "--backup-set=b", "--type=-7"],
+         stdout=message(scopeName=b'""', clientName=b'"a=b"', appType=b"-7", subclientName=b'"u"',
+                        instanceName=b'""', backupSetName=b'"b"', hasNames=b"1")),
+    *[
+        # A refused value is named without its option, an unknown option whole.
+        Case("equals_" + name, ["message", word], 2, stderr=bad_usage(error, b"qxapp message"))
+        for name, word, error in [
+            ("type_not_integer", "--type=7x", b'--type needs a 32-bit integer, not "7x"'),
+            ("unknown_option", "--colour=red", b'unknown option "--colour=red"'),
+            ("json_takes_no_value", "--json=yes", b'unknown option "--json=yes"')]
+    ],
+    *[
+        Case("json_refused_" + name, args + ["--json"], status,
+             json={"refused": {"events": events, "reason": {"text": reason}}})
+        for name, args, status, events, reason in [
+            ("event", ["message", "--scope", "s", "--client", "c", "--backup-set", "b"], 1,
+             [0x1300008f], "subclient name missing (no --subclient given)"),
+            ("too_long", ["number", "1234567890123456789012345"], 1, [0x1300008d],
+             "number string longer than 24 characters (TEXT has 25 characters)"),
+            ("without_event", ["message", "--scope", N1024, "--instance", N1024 + "n"] + NAMES, 1,
+             [], "--scope longer than 1023 characters (it has 1024), --instance longer than 1023"
+                 " characters (it has 1025)"),
+            ("compare_other", ["compare", "--number", "1:2", "--other-scope", "s"], 4,
+             [0x1300001d], "client name missing (no --other-client given)")]
+    ],
+    Case("no_memory_json", DEMO + ["--json"], 1, fail_new_array=7, json={"refused": {
+        "events": [0x13000001],
+        "reason": {"text": "a client-name or message buffer could not be allocated"}}}),
+    Case("json_bad_command_line", ["message", "--json", "--colour"], 2,
+         stderr=bad_usage(b'unknown option "--colour"', b"qxapp message")),
+    *[
+        Case("help_wherever_" + name, args, stdout=USAGE[args[0]])
+        for name, args in [
+            ("after_unknown_option", ["message", "--colour", "--help"]),
+            ("before_unknown_option", ["message", "--help", "--colour"]),
+            ("after_bad_type", ["message", "--type", "7x", "-h"]),
+            ("before_missing_value", ["compare", "help", "--other-scope"]),
+            ("after_operands", ["number", "1:2", "3:4", "--help"]),
+            ("after_unexpected_argument", ["compare", "x", "--json", "help"])]
+    ],
+    Case("help_word_as_value", ["message", "--scope", "-h", "--client", "--help"] + NAMES[2:],
+         stdout=message(**dict(NAMED, scopeName=b'"-h"', clientName=b'"--help"'))),
+]
+
+CASES = (HELP + MESSAGE + NUMBER + COMPARE + JSON_OUTPUT + SHOWN + BAD_COMMAND_LINES + REFUSALS +
+         CONVENTIONS)
+
 
 
 class Failure(Exception):

@@ -6,10 +6,14 @@ unicodedata) and to UTF-8 as Python's own decoder reads it.
 
   shown_text_unicode_test.py PROBE     PROBE: the program shown_text_probe
 
-The texts are written to PROBE once for a UTF-8 reader (C.UTF-8) and once
-for a reader of C, and each line that it prints, the quoted form and the
-JSON members, must be the one computed here.
+The texts are written to PROBE for a UTF-8 reader (C.UTF-8) and for a
+reader of C, and each line that it prints, the quoted form and the JSON
+members, must be the one computed here. The texts go in slices, each slice
+and reader a probe run of its own, checked side by side on the cores there
+are.
 """
+import multiprocessing
+import os
 import sys
 import subprocess
 import unicodedata
@@ -55,8 +59,8 @@ def shown_to_utf8_reader(point):
 
 def json_escape(char):
     """A \\u escape per UTF-16 unit, as Python's codec makes the units."""
-    units = char.encode("utf-16-be")
-    return "".join("\\u%02x%02x" % (units[i], units[i + 1]) for i in range(0, len(units), 2))
+    units = char.encode("utf-16-be").hex()
+    return "".join("\\u" + units[i:i + 4] for i in range(0, len(units), 4))
 
 
 def expected_line(data, utf8):
@@ -77,7 +81,7 @@ def expected_line(data, utf8):
             quoted.append(char)
             json.append(char)
         else:
-            quoted.append("".join("\\x%02x" % byte for byte in char.encode("utf-8")))
+            quoted.append("\\x" + char.encode("utf-8").hex(" ").replace(" ", "\\x"))
             json.append(json_escape(char))
     line = '"%s"\t"text":"%s"' % ("".join(quoted), "".join(json))
     if stray:
@@ -132,23 +136,47 @@ def ranges_of(points):
 SHOWN = [shown_to_utf8_reader(point) for point in range(0x110000)]
 
 
+LOCALES = [("C.UTF-8", True), ("C", False)]
+SLICES = 4  # per locale
+INPUTS = list(texts())
+
+
+def shown_otherwise(job):
+    """The texts of one slice that the probe shows otherwise to one reader,
+    each with the line it printed; or a text that says why it could not be
+    checked."""
+    probe, (locale, utf8), first, last = job
+    inputs = INPUTS[first:last]
+    run = subprocess.run([probe, locale], input=b"".join(text + b"\0" for text in inputs),
+                         stdout=subprocess.PIPE, check=True)
+    lines = run.stdout.split(b"\n")
+    if lines[-1] != b"" or len(lines) != len(inputs) + 1:
+        return "%s: %d lines for texts %d to %d" % (locale, len(lines) - 1, first, last - 1)
+    return [(text, got) for text, got in zip(inputs, lines) if got != expected_line(text, utf8)]
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    inputs = list(texts())
+    bounds = [len(INPUTS) * i // SLICES for i in range(SLICES + 1)]
+    jobs = [(sys.argv[1], reader, bounds[i], bounds[i + 1])
+            for reader in LOCALES for i in range(SLICES)]
+    # The workers are forked, so they share the classification made above.
+    workers = min(len(jobs), len(os.sched_getaffinity(0)))
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        results = pool.map(shown_otherwise, jobs)
     failed = False
-    for locale, utf8 in [("C.UTF-8", True), ("C", False)]:
-        run = subprocess.run([sys.argv[1], locale], input=b"".join(text + b"\0" for text in inputs),
-                             stdout=subprocess.PIPE, check=True)
-        lines = run.stdout.split(b"\n")
-        if lines[-1] != b"" or len(lines) != len(inputs) + 1:
-            sys.exit("%s: %d lines for %d texts" % (locale, len(lines) - 1, len(inputs)))
-        wrong = [(text, got) for text, got in zip(inputs, lines) if got != expected_line(text, utf8)]
+    for index, (locale, utf8) in enumerate(LOCALES):
+        wrong = []
+        for result in results[index * SLICES:(index + 1) * SLICES]:
+            if isinstance(result, str):
+                sys.exit(result)
+            wrong += result
         if not wrong:
             continue
         failed = True
         print("%s: %d of %d texts shown otherwise (unicodedata %s); the first of them:"
-              % (locale, len(wrong), len(inputs), unicodedata.unidata_version))
+              % (locale, len(wrong), len(INPUTS), unicodedata.unidata_version))
         for text, got in wrong[:20]:
             print("  %s\n    got      %r\n    expected %r"
                   % (text.hex(), got.decode("utf-8", "backslashreplace"),

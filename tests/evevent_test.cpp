@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
+// The stand-in's EvEvent (events/evevent.cpp): attaching int arguments in
+// little-endian order, the report a handler receives, and the line written
+// on standard error when no handler is installed.
+#include "events/evevent.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "events/evevent.h"
 #include "test_support.h"
 
 namespace {
