@@ -375,19 +375,17 @@ int qx_index_remove(qx_index_t* index, uint64_t key, int* removed) {
                 index, removed);
 }
 
-int qx_index_find(qx_index_t const* index, qx_app_t const* probe, uint64_t* keys,
-                  size_t capacity, size_t* found) {
+int qx_index_find(qx_index_t const* index, qx_app_t const* probe, uint64_t* keys, size_t capacity,
+                  size_t* found) {
   if (keys == nullptr && capacity > 0) return QX_NULL_HANDLE;
-  return status(allocating(ran([=](qx_index_t const& held, QXApplication const& record,
-                                   size_t& count) {
-                  count = 0;
-                  std::vector<std::uint64_t> all;
-                  count = held.index.find(record, all);
-                  std::copy_n(all.begin(), std::min(capacity, count), keys);
-                })),
-                index, probe, found);
+  return status(
+      allocating(ran([=](qx_index_t const& held, QXApplication const& record, size_t& count) {
+        count = 0;
+        std::vector<std::uint64_t> all;
+        count = held.index.find(record, all);
+        std::copy_n(all.begin(), std::min(capacity, count), keys);
+      })),
+      index, probe, found);
 }
 
-size_t qx_index_size(qx_index_t const* index) {
-  return index == nullptr ? 0 : index->index.size();
-}
+size_t qx_index_size(qx_index_t const* index) { return index == nullptr ? 0 : index->index.size(); }

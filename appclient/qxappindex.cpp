@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "appclient/qxappindex.h"
 
+#include <ctype.h>
 #include <strings.h>
 
 #include <algorithm>
-#include <ctype.h>
 #include <cstring>
 #include <new>
 
@@ -24,7 +24,8 @@ constexpr std::uint64_t kPrime = 0x100000001b3;
 
 std::uint64_t hashBytes(char const* bytes, std::size_t size) {
   std::uint64_t hash = kSeed;
-  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  for (std::size_t i = 0; i < size; ++i)
+    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
   return hash;
 }
 
@@ -44,8 +45,8 @@ std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
 std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* text) {
   std::size_t const size = std::strlen(text) + 1;
   auto const folded = [fold, text](std::size_t i, int shift) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-               fold[static_cast<unsigned char>(text[i])]))
+    return static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(fold[static_cast<unsigned char>(text[i])]))
            << shift;
   };
   std::size_t i = 0;
@@ -74,9 +75,10 @@ std::size_t spread(std::uint64_t hash) {
 template <typename T>
 class Slots {
  public:
+  Slots() : slots_(8) {}
+
   template <typename Match>
   T const* find(std::uint64_t hash, Match match) const {
-    if (slots_.empty()) return nullptr;
     std::size_t const mask = slots_.size() - 1;
     for (std::size_t i = spread(hash) & mask; slots_[i] != T{}; i = (i + 1) & mask) {
       if (match(slots_[i])) return &slots_[i];
@@ -84,12 +86,20 @@ class Slots {
     return nullptr;
   }
 
+  // The slot of a value the table holds.
+  T const* slotOf(std::uint64_t hash, T value) const {
+    std::size_t const mask = slots_.size() - 1;
+    std::size_t i = spread(hash) & mask;
+    while (slots_[i] != value) i = (i + 1) & mask;
+    return &slots_[i];
+  }
+
   // Room for one more value, so that insert cannot fail. Throws
   // std::bad_alloc and then holds what it held.
   template <typename HashOf>
   void reserveOne(HashOf hashOf) {
     if ((used_ + 1) * 2 <= slots_.size()) return;
-    std::vector<T> grown(std::max<std::size_t>(8, slots_.size() * 2));
+    std::vector<T> grown(slots_.size() * 2);
     for (T value : slots_) {
       if (value != T{}) place(grown, hashOf(value), value);
     }
@@ -101,7 +111,9 @@ class Slots {
     ++used_;
   }
 
-  void set(T const* slot, T value) { slots_[static_cast<std::size_t>(slot - slots_.data())] = value; }
+  void set(T const* slot, T value) {
+    slots_[static_cast<std::size_t>(slot - slots_.data())] = value;
+  }
 
   // Empties slot and moves back the values after it that would no longer be
   // found across the gap.
@@ -186,9 +198,7 @@ class Pool {
   void release(Text* text) {
     if (text == nullptr || --text->refs > 0) return;
     char const* const bytes = bytesOf(text);
-    slots_.erase(slots_.find(hashBytes(bytes, sizeOf_(bytes)),
-                             [text](Text const* held) { return held == text; }),
-                 hashOf());
+    slots_.erase(slots_.slotOf(hashBytes(bytes, sizeOf_(bytes)), text), hashOf());
     ::operator delete(text);
   }
 
@@ -202,7 +212,8 @@ std::size_t textSize(char const* bytes) { return std::strlen(bytes) + 1; }
 // The other names' text: scope, subclient, instance and backup set, each
 // with its NUL, then the type's four bytes.
 constexpr std::size_t kOtherNames = 4;
-constexpr std::size_t kRestCapacity = kOtherNames * QXApplication::kNameCapacity + sizeof(QXAppType);
+constexpr std::size_t kRestCapacity =
+    kOtherNames * QXApplication::kNameCapacity + sizeof(QXAppType);
 
 std::size_t restSize(char const* bytes) {
   char const* end = bytes;
@@ -237,13 +248,13 @@ struct QXAppIndex::Fields {
 };
 
 QXAppIndex::Fields QXAppIndex::fieldsOf(QXApplication const& record) {
-  return Fields{record.numberString_,
-                record.clientName_,
-                {record.scopeName_, record.subclientName_, record.instanceName_,
-                 record.backupSetName_},
-                record.appType_,
-                record.hasNumber_,
-                record.hasNames_};
+  return Fields{
+      record.numberString_,
+      record.clientName_,
+      {record.scopeName_, record.subclientName_, record.instanceName_, record.backupSetName_},
+      record.appType_,
+      record.hasNumber_,
+      record.hasNames_};
 }
 
 namespace {
@@ -253,8 +264,9 @@ std::uint64_t namesHash(char const* client, char const* const (&others)[kOtherNa
   std::int32_t const* const fold = foldTable();
   std::uint64_t hash = kSeed;
   for (char const* name : others) hash = hashFolded(hash, fold, name);
-  // A null client name hashes as a value no folded byte takes.
-  hash = client != nullptr ? hashFolded(hash, fold, client) : (hash ^ 0x100) * kPrime;
+  // A null client name hashes as the empty one; the names test tells them
+  // apart.
+  hash = hashFolded(hash, fold, client != nullptr ? client : "");
   auto const type = static_cast<std::uint32_t>(appType);
   for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xffu)) * kPrime;
   return hash;
@@ -332,13 +344,20 @@ struct QXAppIndex::State {
       keys.insert(key, id);
     }
     Entry& entry = entries[id];
-    entry = Entry{key, namesHash(fields.client, fields.others, fields.appType),
-                  number, client, others, 0, number->numberHead, 0, 0};
+    entry = Entry{key,
+                  namesHash(fields.client, fields.others, fields.appType),
+                  number,
+                  client,
+                  others,
+                  0,
+                  number->numberHead,
+                  0,
+                  0};
     if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = id;
     number->numberHead = id;
     std::uint64_t const hash = entry.namesHash;
-    std::uint32_t const* const head =
-        namesHeads.find(hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    std::uint32_t const* const head = namesHeads.find(
+        hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
     if (head != nullptr) {
       entry.namesNext = *head;
       entries[*head].namesPrev = id;
@@ -371,8 +390,7 @@ struct QXAppIndex::State {
     if (entry.namesPrev != 0) {
       entries[entry.namesPrev].namesNext = entry.namesNext;
     } else {
-      std::uint32_t const* const head =
-          namesHeads.find(entry.namesHash, [id](std::uint32_t held) { return held == id; });
+      std::uint32_t const* const head = namesHeads.slotOf(entry.namesHash, id);
       if (entry.namesNext != 0) {
         namesHeads.set(head, entry.namesNext);
       } else {
@@ -407,8 +425,8 @@ struct QXAppIndex::State {
     }
     if (!probe.hasNames) return;
     std::uint64_t const hash = namesHash(probe.client, probe.others, probe.appType);
-    std::uint32_t const* const head =
-        namesHeads.find(hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    std::uint32_t const* const head = namesHeads.find(
+        hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
     if (head == nullptr) return;
     // Entries share a list by their hash alone: each is held to the names.
     for (std::uint32_t id = *head; id != 0; id = entries[id].namesNext) {

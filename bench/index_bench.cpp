@@ -12,10 +12,6 @@
 // each other at both sizes, and at most 3 compares plus 150. The memory
 // benchmarks fail when the shared index holds more than 160 bytes per entry.
 #include <benchmark/benchmark.h>
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define QX_HAVE_CALLGRIND 1
-#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +24,7 @@
 
 #include "appclient/qxappclient.h"
 #include "appclient/qxappindex.h"
+#include "bench/measured.h"
 
 // ---- The allocator that counts: every block carries its size in front, so
 // that the bytes asked for and not yet released are known at any moment.
@@ -71,6 +68,10 @@ void operator delete(void* pointer, std::nothrow_t const&) noexcept { release(po
 void operator delete[](void* pointer, std::nothrow_t const&) noexcept { release(pointer); }
 
 namespace {
+
+using qxbench::add;
+using qxbench::check;
+using qxbench::Measured;
 
 constexpr QXAppType kAppType{7};
 constexpr std::size_t kGroup = 1000;
@@ -118,43 +119,6 @@ QXAppIndex const& indexOf(std::size_t entries) {
   }
   return *index;
 }
-
-bool checkFailed = false;
-
-bool check(benchmark::State& state, bool good, char const* what) {
-  if (!good) {
-    state.SkipWithError(what);
-    checkFailed = true;
-  }
-  return good;
-}
-
-std::string runningName;
-
-// As in qxappclient_bench: under callgrind only the loops are counted, each
-// dumped under the benchmark's name and iteration count.
-class Measured {
- public:
-  explicit Measured(benchmark::State& state) : state_(state) { toggle(); }
-  ~Measured() {
-    toggle();
-#if QX_HAVE_CALLGRIND
-    std::string const label = runningName + " " + std::to_string(state_.iterations());
-    CALLGRIND_DUMP_STATS_AT(label.c_str());
-#endif
-  }
-  Measured(Measured const&) = delete;
-  Measured& operator=(Measured const&) = delete;
-
- private:
-  static void toggle() {
-#if QX_HAVE_CALLGRIND
-    CALLGRIND_TOGGLE_COLLECT;
-#endif
-  }
-
-  benchmark::State& state_;
-};
 
 // The probe of entry i: its names alone, or its number string alone.
 void probeOf(std::size_t i, bool byNumber, QXApplication& probe) {
@@ -221,21 +185,6 @@ void memory(benchmark::State& state) {
   if (!kDistinct) check(state, perEntry <= kMaxBytesPerEntry, "more than 160 bytes per entry");
 }
 
-constexpr benchmark::IterationCount kCountedIterations = 2000;
-
-void add(char const* name, void (*function)(benchmark::State&), std::int64_t arg) {
-  std::string const full = std::string(name) + (arg < 0 ? "" : "/" + std::to_string(arg));
-  benchmark::internal::Benchmark* const benchmark =
-      benchmark::RegisterBenchmark(name, [full, function](benchmark::State& state) {
-        runningName = full;
-        function(state);
-      });
-  if (arg >= 0) benchmark->Arg(arg);
-#if QX_HAVE_CALLGRIND
-  if (RUNNING_ON_VALGRIND) benchmark->Iterations(kCountedIterations);
-#endif
-}
-
 bool underValgrind() {
 #if QX_HAVE_CALLGRIND
   return RUNNING_ON_VALGRIND != 0;
@@ -248,11 +197,11 @@ bool underValgrind() {
 
 int main(int argc, char** argv) {
   for (std::int64_t entries : {1000, 1000000}) {
-    add("indexFindNames", find<false>, entries);
-    add("indexFindNumber", find<true>, entries);
+    add("indexFindNames", find<false>, {entries});
+    add("indexFindNumber", find<true>, {entries});
   }
-  add("indexCompareNames", compareFound<false>, -1);
-  add("indexCompareNumber", compareFound<true>, -1);
+  add("indexCompareNames", compareFound<false>, {qxbench::kNoArgument});
+  add("indexCompareNumber", compareFound<true>, {qxbench::kNoArgument});
   // Counted in bytes, not instructions: left out under callgrind.
   if (!underValgrind()) {
     benchmark::RegisterBenchmark("indexMemory/shared", memory<false>)->Iterations(1);
@@ -262,5 +211,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  return checkFailed ? 1 : 0;
+  return qxbench::checkFailed ? 1 : 0;
 }

@@ -622,8 +622,8 @@ void Run::indexFind(FuzzedDataProvider& in) {
     return qx_index_find(index, app(), nullKeys ? nullptr : cKeys, capacity,
                          nullFound ? nullptr : &cFound);
   });
-  bool const objects = index != nullptr && record() != nullptr && !nullFound &&
-                       !(nullKeys && capacity > 0);
+  bool const objects =
+      index != nullptr && record() != nullptr && !nullFound && !(nullKeys && capacity > 0);
   callCpp(objects, [&] {
     cppFound = 0;
     std::vector<std::uint64_t> found;

@@ -37,7 +37,8 @@ std::vector<EvReport> raised;
 
 // Texts that collide under letter case, the empty one, and number strings
 // that differ in case or only as numbers.
-char const* const kTexts[] = {"", "a", "A", "ab", "aB", "AB", "b", "12:345", "12:0345", "7:x", "7:X"};
+char const* const kTexts[] = {"",  "a",      "A",       "ab",  "aB", "AB",
+                              "b", "12:345", "12:0345", "7:x", "7:X"};
 
 char const* takeText(FuzzedDataProvider& in) { return in.PickValueInArray(kTexts); }
 
@@ -48,11 +49,12 @@ QXAppType takeType(FuzzedDataProvider& in) { return QXAppType{in.ConsumeIntegral
 void makeStep(FuzzedDataProvider& in, QXApplication& record) {
   switch (in.ConsumeIntegralInRange(0, 6)) {
     case 0:
-      static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in),
-                  takeText(in)));
+      static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in),
+                                    takeText(in), takeText(in)));
       break;
     case 1:
-      static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in)));
+      static_cast<void>(
+          record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in)));
       break;
     case 2:
       static_cast<void>(record.init(takeText(in)));
@@ -71,8 +73,8 @@ void makeStep(FuzzedDataProvider& in, QXApplication& record) {
       // Received from another record, with a flag cleared or not; a flag
       // cleared keeps that part's fields as they were.
       QXApplication sender;
-      static_cast<void>(sender.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in),
-                  takeText(in)));
+      static_cast<void>(sender.init(takeText(in), takeText(in), takeType(in), takeText(in),
+                                    takeText(in), takeText(in)));
       static_cast<void>(sender.init(takeText(in)));
       NWApplication msg{};
       check(sender.constructSessionMsg(msg) == 1, "sender's message");
@@ -119,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       case 1: {
         // A record made before, added again under this key, so that equal
         // records share lists; some adds fail, and leave the index as it was.
-        QXApplication const record = probes.empty() ? QXApplication()
-                                                    : probes[in.ConsumeIntegralInRange<std::size_t>(
-                                                          0, probes.size() - 1)];
+        QXApplication const record =
+            probes.empty() ? QXApplication()
+                           : probes[in.ConsumeIntegralInRange<std::size_t>(0, probes.size() - 1)];
         int const failAt = in.ConsumeIntegralInRange(0, 8);
         bool threw = false;
         try {

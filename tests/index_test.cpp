@@ -96,7 +96,8 @@ Pair const kPairs[] = {
      1},
     {"number strings differ in case", [](QXApplication& r) { ASSERT_EQ(r.init("7:x"), 1); },
      [](QXApplication& r) { ASSERT_EQ(r.init("7:X"), 1); }, 0},
-    {"number strings as texts, not numbers", [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); },
+    {"number strings as texts, not numbers",
+     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); },
      [](QXApplication& r) { ASSERT_EQ(r.init("12:0345"), 1); }, 0},
     {"same names, different number strings",
      [](QXApplication& r) {
@@ -122,14 +123,13 @@ Pair const kPairs[] = {
      [](QXApplication& r) { names(r); }, 0},
     {"empty number string against a record that never stored one",
      [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }, [](QXApplication& r) { names(r); }, 1},
-    {"empty number string against a fresh record", [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); },
-     [](QXApplication&) {}, 1},
+    {"empty number string against a fresh record",
+     [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }, [](QXApplication&) {}, 1},
     {"number string set without init", [](QXApplication& r) { r.setNumberString("9:9"); },
      [](QXApplication& r) { ASSERT_EQ(r.init("9:9"), 1); }, 1},
     {"held number string whose flag a received message cleared",
      [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); }, receiveNamesOnly, 1},
-    {"held names whose flag a received message cleared",
-     [](QXApplication& r) { names(r); },
+    {"held names whose flag a received message cleared", [](QXApplication& r) { names(r); },
      [](QXApplication& r) {
        names(r);
        NWApplication msg{};
@@ -161,7 +161,8 @@ Pair const kPairs[] = {
        dropClient(r);
      },
      [](QXApplication& r) { names(r, "Scope", "", 0, "x", "x", "x"); }, 0},
-    {"null client name held only", [](QXApplication& r) { names(r, "Scope", "", 0, "x", "x", "x"); },
+    {"null client name held only",
+     [](QXApplication& r) { names(r, "Scope", "", 0, "x", "x", "x"); },
      [](QXApplication& r) {
        names(r);
        dropClient(r);
@@ -295,7 +296,8 @@ TEST(QXAppIndex, ManyKeysComeAndGo) {
     }
     index.add(key, record);
   }
-  for (int key = 599; key > 0; key -= 2) EXPECT_EQ(index.remove(static_cast<std::uint64_t>(key)), 1) << key;
+  for (int key = 599; key > 0; key -= 2)
+    EXPECT_EQ(index.remove(static_cast<std::uint64_t>(key)), 1) << key;
   EXPECT_EQ(index.size(), 300u);
   Keys expectedSame;
   for (std::uint64_t key = 0; key < 600; key += 6) expectedSame.push_back(key);
@@ -397,7 +399,8 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
     char const* held;
     int same;
   };
-  for (Row const& row : {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0}}) {
+  for (Row const& row :
+       {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0}}) {
     SCOPED_TRACE(row.probe);
     QXApplication probe;
     names(probe, row.probe);
@@ -410,6 +413,23 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
     index.find(probe, keys);
     EXPECT_EQ(keys, row.same == 1 ? Keys{1} : Keys{});
   }
+  // The folding is taken at add: an entry added in Latin-1 and looked up in
+  // the C locale is held to the C locale's strcasecmp (so a name that
+  // Latin-1 folds alike is not found), and is found by its own bytes again
+  // once added again.
+  QXApplication held;
+  names(held, "\xc9t\xe9", "cl\xe9");
+  QXApplication foldedInLatin1;  // the bytes Latin-1 folds held's names to
+  names(foldedInLatin1, "\xe9t\xe9", "cl\xe9");
+  QXAppIndex index;
+  index.add(1, held);
+  std::setlocale(LC_CTYPE, "C");
+  Keys keys;
+  ASSERT_EQ(foldedInLatin1.compare(held), 0);
+  EXPECT_EQ(index.find(foldedInLatin1, keys), 0u);
+  EXPECT_EQ(index.find(held, keys), 0u);  // added under the other folding
+  index.add(1, held);
+  EXPECT_EQ(index.find(held, keys), 1u);
   std::setlocale(LC_CTYPE, before.c_str());
 }
 
