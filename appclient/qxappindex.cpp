@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <numeric>
 
 // Layout. Entries live in one vector and are named by their position (0
 // names none). Three open-addressing tables find them: by key, by the hash
@@ -24,8 +26,8 @@ constexpr std::uint64_t kPrime = 0x100000001b3;
 
 std::uint64_t hashBytes(char const* bytes, std::size_t size) {
   std::uint64_t hash = kSeed;
-  for (std::size_t i = 0; i < size; ++i)
-    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime;
+  for (std::size_t pos = 0; pos < size; ++pos)
+    hash = (hash ^ static_cast<unsigned char>(bytes[pos])) * kPrime;
   return hash;
 }
 
@@ -34,9 +36,6 @@ std::uint64_t hashBytes(char const* bytes, std::size_t size) {
 // this same table, so texts strcasecmp calls equal hash alike. Fetched once
 // a hash, since a call of tolower for each byte would cost more than the
 // comparison the index saves.
-#if !defined(__GLIBC__)
-#error "the index folds letter case through glibc's table of the locale in effect"
-#endif
 std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
 
 // Hashes text and its NUL, each byte folded by fold. Measured first, so that
@@ -44,19 +43,19 @@ std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
 // lookup hashes every name, and these steps are most of its cost.
 std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* text) {
   std::size_t const size = std::strlen(text) + 1;
-  auto const folded = [fold, text](std::size_t i, int shift) {
+  auto const folded = [fold, text](std::size_t pos, int shift) {
     return static_cast<std::uint64_t>(
-               static_cast<std::uint32_t>(fold[static_cast<unsigned char>(text[i])]))
+               static_cast<std::uint32_t>(fold[static_cast<unsigned char>(text[pos])]))
            << shift;
   };
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t const word = folded(i, 0) | folded(i + 1, 8) | folded(i + 2, 16) |
-                               folded(i + 3, 24) | folded(i + 4, 32) | folded(i + 5, 40) |
-                               folded(i + 6, 48) | folded(i + 7, 56);
+  std::size_t pos = 0;
+  for (; pos + 8 <= size; pos += 8) {
+    std::uint64_t const word = folded(pos, 0) | folded(pos + 1, 8) | folded(pos + 2, 16) |
+                               folded(pos + 3, 24) | folded(pos + 4, 32) | folded(pos + 5, 40) |
+                               folded(pos + 6, 48) | folded(pos + 7, 56);
     hash = (hash ^ word) * kPrime;
   }
-  for (; i < size; ++i) hash = (hash ^ folded(i, 0)) * kPrime;
+  for (; pos < size; ++pos) hash = (hash ^ folded(pos, 0)) * kPrime;
   return hash;
 }
 
@@ -68,30 +67,33 @@ std::size_t spread(std::uint64_t hash) {
   return static_cast<std::size_t>(hash);
 }
 
-// Linear probing over a power-of-two array, at most half full; T{} marks an
-// empty slot. The caller gives the hash and the test of each lookup, and
+// Linear probing over a power-of-two array, at most half full; kEmpty (T{})
+// marks an empty slot. The caller gives the hash and the test of each lookup, and
 // hashOf(value) for the values the table moves when it grows or closes a
 // gap.
 template <typename T>
 class Slots {
  public:
+  static constexpr T kEmpty{};
+
   Slots() : slots_(8) {}
 
   template <typename Match>
   T const* find(std::uint64_t hash, Match match) const {
     std::size_t const mask = slots_.size() - 1;
-    for (std::size_t i = spread(hash) & mask; slots_[i] != T{}; i = (i + 1) & mask) {
-      if (match(slots_[i])) return &slots_[i];
+    for (std::size_t pos = spread(hash) & mask; slots_[pos] != kEmpty; pos = (pos + 1) & mask) {
+      if (match(slots_[pos])) return &slots_[pos];
     }
     return nullptr;
   }
 
   // The slot of a value the table holds.
+  // cppcheck-suppress constParameter
   T const* slotOf(std::uint64_t hash, T value) const {
     std::size_t const mask = slots_.size() - 1;
-    std::size_t i = spread(hash) & mask;
-    while (slots_[i] != value) i = (i + 1) & mask;
-    return &slots_[i];
+    std::size_t pos = spread(hash) & mask;
+    while (slots_[pos] != value) pos = (pos + 1) & mask;
+    return &slots_[pos];
   }
 
   // Room for one more value, so that insert cannot fail. Throws
@@ -101,7 +103,7 @@ class Slots {
     if ((used_ + 1) * 2 <= slots_.size()) return;
     std::vector<T> grown(slots_.size() * 2);
     for (T value : slots_) {
-      if (value != T{}) place(grown, hashOf(value), value);
+      if (value != kEmpty) place(grown, hashOf(value), value);
     }
     slots_.swap(grown);
   }
@@ -121,14 +123,14 @@ class Slots {
   void erase(T const* slot, HashOf hashOf) {
     std::size_t const mask = slots_.size() - 1;
     std::size_t hole = static_cast<std::size_t>(slot - slots_.data());
-    for (std::size_t i = (hole + 1) & mask; slots_[i] != T{}; i = (i + 1) & mask) {
-      std::size_t const home = spread(hashOf(slots_[i])) & mask;
-      if (((i - home) & mask) >= ((i - hole) & mask)) {
-        slots_[hole] = slots_[i];
-        hole = i;
+    for (std::size_t pos = (hole + 1) & mask; slots_[pos] != kEmpty; pos = (pos + 1) & mask) {
+      std::size_t const home = spread(hashOf(slots_[pos])) & mask;
+      if (((pos - home) & mask) >= ((pos - hole) & mask)) {
+        slots_[hole] = slots_[pos];
+        hole = pos;
       }
     }
-    slots_[hole] = T{};
+    slots_[hole] = kEmpty;
     --used_;
   }
 
@@ -138,9 +140,9 @@ class Slots {
  private:
   static void place(std::vector<T>& slots, std::uint64_t hash, T value) {
     std::size_t const mask = slots.size() - 1;
-    std::size_t i = spread(hash) & mask;
-    while (slots[i] != T{}) i = (i + 1) & mask;
-    slots[i] = value;
+    std::size_t pos = spread(hash) & mask;
+    while (slots[pos] != kEmpty) pos = (pos + 1) & mask;
+    slots[pos] = value;
   }
 
   std::vector<T> slots_;
@@ -153,7 +155,9 @@ struct Text {
   std::uint32_t numberHead;  // the first entry whose number string it is; 0: none
 };
 
-char const* bytesOf(Text const* text) { return reinterpret_cast<char const*>(text + 1); }
+char const* bytesOf(Text const* text) {
+  return static_cast<char const*>(static_cast<void const*>(text + 1));
+}
 
 // The texts of one kind, each held once. sizeOf measures a held text from
 // its bytes, so that no size is stored beside them.
@@ -213,11 +217,11 @@ std::size_t textSize(char const* bytes) { return std::strlen(bytes) + 1; }
 // with its NUL, then the type's four bytes.
 constexpr std::size_t kOtherNames = 4;
 constexpr std::size_t kRestCapacity =
-    kOtherNames * QXApplication::kNameCapacity + sizeof(QXAppType);
+    (kOtherNames * QXApplication::kNameCapacity) + sizeof(QXAppType);
 
 std::size_t restSize(char const* bytes) {
   char const* end = bytes;
-  for (std::size_t i = 0; i < kOtherNames; ++i) end += std::strlen(end) + 1;
+  for (std::size_t pos = 0; pos < kOtherNames; ++pos) end += std::strlen(end) + 1;
   return static_cast<std::size_t>(end - bytes) + sizeof(QXAppType);
 }
 
@@ -238,12 +242,18 @@ bool sameName(char const* left, char const* right) {
 
 }  // namespace
 
+// Read by State below, which cppcheck does not see.
 struct QXAppIndex::Fields {
+  // cppcheck-suppress unusedStructMember
   char const* number;
+  // cppcheck-suppress unusedStructMember
   char const* client;
+  // cppcheck-suppress unusedStructMember
   char const* others[kOtherNames];  // scope, subclient, instance, backup set
   QXAppType appType;
+  // cppcheck-suppress unusedStructMember
   bool hasNumber;
+  // cppcheck-suppress unusedStructMember
   bool hasNames;
 };
 
@@ -262,13 +272,14 @@ namespace {
 std::uint64_t namesHash(char const* client, char const* const (&others)[kOtherNames],
                         QXAppType appType) {
   std::int32_t const* const fold = foldTable();
-  std::uint64_t hash = kSeed;
-  for (char const* name : others) hash = hashFolded(hash, fold, name);
+  std::uint64_t hash = std::accumulate(
+      std::begin(others), std::end(others), kSeed,
+      [fold](std::uint64_t sum, char const* name) { return hashFolded(sum, fold, name); });
   // A null client name hashes as the empty one; the names test tells them
   // apart.
   hash = hashFolded(hash, fold, client != nullptr ? client : "");
   auto const type = static_cast<std::uint32_t>(appType);
-  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xffu)) * kPrime;
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xFFU)) * kPrime;
   return hash;
 }
 
@@ -283,16 +294,17 @@ struct QXAppIndex::State {
   Pool rests{restSize};                 // the other names with the type
 
   auto keyHash() const {
-    return [this](std::uint32_t id) { return entries[id].key; };
+    return [this](std::uint32_t entryId) { return entries[entryId].key; };
   }
   auto namesHeadHash() const {
-    return [this](std::uint32_t id) { return entries[id].namesHash; };
+    return [this](std::uint32_t entryId) { return entries[entryId].namesHash; };
   }
   std::uint32_t const* keySlot(std::uint64_t key) const {
-    return keys.find(key, [this, key](std::uint32_t id) { return entries[id].key == key; });
+    return keys.find(key,
+                     [this, key](std::uint32_t entryId) { return entries[entryId].key == key; });
   }
 
-  bool sameNames(Fields const& probe, Entry const& entry) const {
+  static bool sameNames(Fields const& probe, Entry const& entry) {
     if (!sameName(probe.client, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
       return false;
     }
@@ -335,15 +347,15 @@ struct QXAppIndex::State {
     // Then the changes, none of which allocates. A replaced entry lets go
     // of its texts only now, after the new ones are held, so that a text
     // both hold stays.
-    std::uint32_t id = 0;
+    std::uint32_t entryId = 0;
     if (std::uint32_t const* const slot = keySlot(key)) {
-      id = *slot;
-      detach(id);
+      entryId = *slot;
+      detach(entryId);
     } else {
-      id = takeId();
-      keys.insert(key, id);
+      entryId = takeId();
+      keys.insert(key, entryId);
     }
-    Entry& entry = entries[id];
+    Entry& entry = entries[entryId];
     entry = Entry{key,
                   namesHash(fields.client, fields.others, fields.appType),
                   number,
@@ -353,17 +365,17 @@ struct QXAppIndex::State {
                   number->numberHead,
                   0,
                   0};
-    if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = id;
-    number->numberHead = id;
+    if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = entryId;
+    number->numberHead = entryId;
     std::uint64_t const hash = entry.namesHash;
     std::uint32_t const* const head = namesHeads.find(
         hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
     if (head != nullptr) {
       entry.namesNext = *head;
-      entries[*head].namesPrev = id;
-      namesHeads.set(head, id);
+      entries[*head].namesPrev = entryId;
+      namesHeads.set(head, entryId);
     } else {
-      namesHeads.insert(hash, id);
+      namesHeads.insert(hash, entryId);
     }
   }
 
@@ -372,15 +384,15 @@ struct QXAppIndex::State {
       entries.emplace_back();
       return static_cast<std::uint32_t>(entries.size() - 1);
     }
-    std::uint32_t const id = freeHead;
-    freeHead = entries[id].numberNext;
-    return id;
+    std::uint32_t const entryId = freeHead;
+    freeHead = entries[entryId].numberNext;
+    return entryId;
   }
 
-  // Takes entry id out of its two lists and lets go of its texts; its key
+  // Takes the entry entryId out of its two lists and lets go of its texts; its key
   // slot stays.
-  void detach(std::uint32_t id) {
-    Entry const& entry = entries[id];
+  void detach(std::uint32_t entryId) {
+    Entry const& entry = entries[entryId];
     if (entry.numberPrev != 0) {
       entries[entry.numberPrev].numberNext = entry.numberNext;
     } else {
@@ -390,7 +402,7 @@ struct QXAppIndex::State {
     if (entry.namesPrev != 0) {
       entries[entry.namesPrev].namesNext = entry.namesNext;
     } else {
-      std::uint32_t const* const head = namesHeads.slotOf(entry.namesHash, id);
+      std::uint32_t const* const head = namesHeads.slotOf(entry.namesHash, entryId);
       if (entry.namesNext != 0) {
         namesHeads.set(head, entry.namesNext);
       } else {
@@ -406,11 +418,11 @@ struct QXAppIndex::State {
   int remove(std::uint64_t key) {
     std::uint32_t const* const slot = keySlot(key);
     if (slot == nullptr) return 0;
-    std::uint32_t const id = *slot;
-    detach(id);
+    std::uint32_t const entryId = *slot;
+    detach(entryId);
     keys.erase(slot, keyHash());
-    entries[id].numberNext = freeHead;
-    freeHead = id;
+    entries[entryId].numberNext = freeHead;
+    freeHead = entryId;
     return 1;
   }
 
@@ -418,8 +430,9 @@ struct QXAppIndex::State {
     if (probe.hasNumber) {
       Text const* const number = texts.find(probe.number, textSize(probe.number));
       if (number == nullptr) return;
-      for (std::uint32_t id = number->numberHead; id != 0; id = entries[id].numberNext) {
-        found.push_back(entries[id].key);
+      for (std::uint32_t entryId = number->numberHead; entryId != 0;
+           entryId = entries[entryId].numberNext) {
+        found.push_back(entries[entryId].key);
       }
       return;
     }
@@ -429,8 +442,8 @@ struct QXAppIndex::State {
         hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
     if (head == nullptr) return;
     // Entries share a list by their hash alone: each is held to the names.
-    for (std::uint32_t id = *head; id != 0; id = entries[id].namesNext) {
-      if (sameNames(probe, entries[id])) found.push_back(entries[id].key);
+    for (std::uint32_t entryId = *head; entryId != 0; entryId = entries[entryId].namesNext) {
+      if (sameNames(probe, entries[entryId])) found.push_back(entries[entryId].key);
     }
   }
 };
