@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/driver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "events/evevent.h"
@@ -50,13 +52,6 @@ constexpr ReasonOption kReasonOptions[] = {
     {kQXRefusalInstanceNameTooLong, "instance", Fault::kTooLong},
 };
 
-ReasonOption const* findReasonOption(int reason) {
-  for (ReasonOption const& row : kReasonOptions) {
-    if (row.reason == reason) return &row;
-  }
-  return nullptr;
-}
-
 // How the user gave an identity's values: options after "--" or "--other-",
 // or, for qxapp number, the operand TEXT.
 constexpr char const* kAsOptions = "--";
@@ -79,8 +74,10 @@ void recordEvent(EvReport const& report, void* events) {
 Refusal explainRefusal(int reason, Identity const& identity, char const* given,
                        std::vector<int> const& events) {
   Refusal refusal{reason, events.empty() ? 0 : events.front(), QXApplication::refusalText(reason)};
-  ReasonOption const* const concern = findReasonOption(reason);
-  if (concern == nullptr) return refusal;
+  ReasonOption const* const concern =
+      std::find_if(std::begin(kReasonOptions), std::end(kReasonOptions),
+                   [reason](ReasonOption const& row) { return row.reason == reason; });
+  if (concern == std::end(kReasonOptions)) return refusal;
   std::string const option = writtenAs(concern->option, given);
   if (concern->fault == Fault::kMissing) {
     refusal.text += " (no " + option + " given)";
