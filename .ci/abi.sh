@@ -12,7 +12,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
-need_packages cmake g++ make abigail-tools
+need_packages cmake g++ make abigail-tools dpkg-dev
 
 current=$(mktemp -d)
 trap 'rm -rf "$current"' EXIT

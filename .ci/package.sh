@@ -14,8 +14,9 @@
 #     once it is moved; FetchContent from this git repository; find_package
 #     and pkg-config against a static build (BUILD_SHARED_LIBS=OFF);
 #  3. the Debian packages from CPack (a build for the prefix /usr): their
-#     listings (dpkg-deb -c), control fields and copyright files, no run path
-#     in them, and the consumers built against their unpacked contents;
+#     listings (dpkg-deb -c), control fields, copyright files and changelogs,
+#     no run path in them, the stand-in's own packages, and the consumers
+#     built against their unpacked contents;
 #  4. against the moved tree and the unpacked packages alike, the C interface
 #     as a C component uses it (tests/c_interface_test.c built as C99 and C11
 #     through pkg-config) and as a foreign caller does (tests/c_interface_ctypes.py).
@@ -53,10 +54,14 @@ release_build "$builds/usr" -DCMAKE_INSTALL_PREFIX=/usr
 release_build "$builds/static" -DCMAKE_INSTALL_PREFIX=/opt/qxappclient -DBUILD_SHARED_LIBS=OFF
 libdir=$(cache_value "$builds/opt" CMAKE_INSTALL_LIBDIR)
 deb_libdir=$(cache_value "$builds/usr" CMAKE_INSTALL_LIBDIR)
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$builds/usr/CPackConfig.cmake")
+# The library's version, and the Debian version of its packages (a snapshot's
+# sorts before the release).
+cpack_value() { sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$builds/usr/CPackConfig.cmake"; }
+version=$(cpack_value CPACK_PACKAGE_VERSION)
+deb_version=$(cpack_value CPACK_DEBIAN_PACKAGE_VERSION)
 major=${version%%.*}
-[ -n "$libdir" ] && [ -n "$deb_libdir" ] && [ -n "$version" ] ||
-  fail "cannot read the library directories or the version"
+[ -n "$libdir" ] && [ -n "$deb_libdir" ] && [ -n "$version" ] && [ -n "$deb_version" ] ||
+  fail "cannot read the library directories or the versions"
 
 # The expected layouts, relative to a prefix, as "path" or "path -> target".
 expected_runtime() {
@@ -182,7 +187,7 @@ check_programs() {
         ! needed "$dir/$program" | grep -q "^$lib\\.so" ||
           fail "the static $name $program needs $lib: $(needed "$dir/$program" | tr '\n' ' ')"
       else
-        ldd "$dir/$program" | grep -qF "$lib.so.$major => $from/" ||
+        grep -qF "$lib.so.$major => $from/" <<<"$(ldd "$dir/$program")" ||
           fail "the $name $program did not load $lib from $from: $(ldd "$dir/$program")"
       fi
     done
@@ -219,7 +224,7 @@ check_c_interface() {
       $(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs qxappclient) -Wl,-rpath,"$dir"
     output=$("$exe" 2>&1) || fail "the $name C program ($std) failed: $output"
     for lib in libqxappclient libQxLib; do
-      ldd "$exe" | grep -qF "$lib.so.$major => $dir/" ||
+      grep -qF "$lib.so.$major => $dir/" <<<"$(ldd "$exe")" ||
         fail "the $name C program did not load $lib from $dir: $(ldd "$exe")"
     done
   done
@@ -278,10 +283,15 @@ echo "ok: a C program linked with the static libraries, through CMake (LANGUAGES
 step "package: Debian packages"
 (cd "$work" && cpack -G DEB --config "$builds/usr/CPackConfig.cmake" -B "$work/deb" >/dev/null)
 arch=$(dpkg --print-architecture)
-runtime_deb=$work/deb/libqxappclient${major}_${version}_$arch.deb
-dev_deb=$work/deb/libqxappclient-dev_${version}_$arch.deb
-tools_deb=$work/deb/qxappclient-tools_${version}_$arch.deb
-[ -f "$runtime_deb" ] && [ -f "$dev_deb" ] && [ -f "$tools_deb" ] || fail "cpack made: $(ls "$work/deb")"
+standin_deb=$work/deb/libqxlib${major}_${deb_version}_$arch.deb
+standin_dev_deb=$work/deb/libqxlib-dev_${deb_version}_$arch.deb
+runtime_deb=$work/deb/libqxappclient${major}_${deb_version}_$arch.deb
+dev_deb=$work/deb/libqxappclient-dev_${deb_version}_$arch.deb
+tools_deb=$work/deb/qxappclient-tools_${deb_version}_$arch.deb
+all_debs=("$standin_deb" "$standin_dev_deb" "$runtime_deb" "$dev_deb" "$tools_deb")
+for deb in "${all_debs[@]}"; do
+  [ -f "$deb" ] || fail "cpack made no $(basename "$deb"), but: $(ls "$work/deb")"
+done
 
 # deb_files DEB: the files and links of the listing, relative to /usr.
 deb_files() {
@@ -292,53 +302,99 @@ deb_files() {
 copyright() { echo "share/doc/$(dpkg-deb -f "$1" Package)/copyright"; }
 # changelog DEB: where the package keeps its changelog.
 changelog() { echo "share/doc/$(dpkg-deb -f "$1" Package)/changelog.gz"; }
+# The stand-in's files are in its own two packages, the rest in ours.
+standin='libQxLib|/events/'
+same_files "$(basename "$standin_deb")" "$(deb_files "$standin_deb")" \
+  "$(expected_runtime "$deb_libdir" | grep -E "$standin"; copyright "$standin_deb"; changelog "$standin_deb")"
+same_files "$(basename "$standin_dev_deb")" "$(deb_files "$standin_dev_deb")" \
+  "$(expected_development "$deb_libdir" | grep -E "$standin"; copyright "$standin_dev_deb"
+    changelog "$standin_dev_deb")"
 same_files "$(basename "$runtime_deb")" "$(deb_files "$runtime_deb")" \
-  "$(expected_runtime "$deb_libdir"; copyright "$runtime_deb"; changelog "$runtime_deb")"
+  "$(expected_runtime "$deb_libdir" | grep -vE "$standin"; copyright "$runtime_deb"; changelog "$runtime_deb")"
 same_files "$(basename "$dev_deb")" "$(deb_files "$dev_deb")" \
-  "$(expected_development "$deb_libdir"; copyright "$dev_deb"; changelog "$dev_deb")"
+  "$(expected_development "$deb_libdir" | grep -vE "$standin"; copyright "$dev_deb"; changelog "$dev_deb")"
 same_files "$(basename "$tools_deb")" "$(deb_files "$tools_deb")" \
   "$(expected_tools; copyright "$tools_deb"; changelog "$tools_deb")"
 
 # field DEB NAME: one control field.
 field() { dpkg-deb -f "$1" "$2"; }
-[ "$(field "$runtime_deb" Section)" = libs ] || fail "runtime package section"
-[ "$(field "$dev_deb" Section)" = libdevel ] || fail "development package section"
+for deb in "$standin_deb" "$runtime_deb"; do
+  [ "$(field "$deb" Section)" = libs ] || fail "$(basename "$deb") section"
+done
+for deb in "$standin_dev_deb" "$dev_deb"; do
+  [ "$(field "$deb" Section)" = libdevel ] || fail "$(basename "$deb") section"
+done
 [ "$(field "$tools_deb" Section)" = utils ] || fail "tools package section"
-[ -n "$(field "$runtime_deb" Maintainer)" ] || fail "no maintainer"
-for deb in "$runtime_deb" "$tools_deb"; do
+for deb in "${all_debs[@]}"; do
+  [ -n "$(field "$deb" Maintainer)" ] || fail "$(basename "$deb") has no maintainer"
+  [ "$(field "$deb" Version)" = "$deb_version" ] || fail "$(basename "$deb") version"
+done
+# The synopses (the first line of Description) tell the packages apart.
+synopses=$(for deb in "${all_debs[@]}"; do field "$deb" Description | head -n 1; done)
+[ "$(sort -u <<<"$synopses" | wc -l)" -eq ${#all_debs[@]} ] || fail "two packages share a synopsis: $synopses"
+field "$standin_deb" Description | tr -s '\n ' ' ' |
+  grep -qF "a stand-in for the maker's support library, for machines without it" ||
+  fail "libqxlib$major does not say it is a stand-in: $(field "$standin_deb" Description)"
+for deb in "$standin_deb" "$runtime_deb" "$tools_deb"; do
   field "$deb" Depends | grep -q 'libc6' ||
     fail "$(basename "$deb") Depends lacks the shared-library dependencies: $(field "$deb" Depends)"
 done
-[ "$(field "$dev_deb" Depends)" = "libqxappclient$major (= $version)" ] ||
-  fail "development package Depends: $(field "$dev_deb" Depends)"
-field "$tools_deb" Depends | grep -q "^libqxappclient$major (>= $version)" ||
+# libqxappclient takes the maker's support library as well as the stand-in;
+# qxapp uses the stand-in's handler, so it takes only the stand-in.
+[ "$(field "$standin_deb" Provides)" = "libqxlib.so.$major" ] ||
+  fail "libqxlib$major Provides: $(field "$standin_deb" Provides)"
+field "$runtime_deb" Depends | grep -qF "libqxlib$major (>= $version~) | libqxlib.so.$major" ||
+  fail "runtime package Depends: $(field "$runtime_deb" Depends)"
+field "$tools_deb" Depends | grep -qE "(^|, )libqxappclient$major \(>= $version~\), libqxlib$major \(>= $version~\)," ||
   fail "tools package Depends: $(field "$tools_deb" Depends)"
-dpkg-deb -I "$runtime_deb" shlibs | grep -q "^libqxappclient $major libqxappclient$major" ||
-  fail "runtime package has no shlibs entry for libqxappclient"
+[ "$(field "$standin_dev_deb" Depends)" = "libqxlib$major (= $deb_version)" ] ||
+  fail "libqxlib-dev Depends: $(field "$standin_dev_deb" Depends)"
+[ "$(field "$dev_deb" Depends)" = "libqxappclient$major (= $deb_version), libqxlib-dev (= $deb_version)" ] ||
+  fail "development package Depends: $(field "$dev_deb" Depends)"
+dpkg-deb -I "$runtime_deb" shlibs | grep -qx "libqxappclient $major libqxappclient$major (>= $version~)" ||
+  fail "runtime package shlibs: $(dpkg-deb -I "$runtime_deb" shlibs)"
+dpkg-deb -I "$standin_deb" shlibs | grep -qxF "libQxLib $major libqxlib$major (>= $version~) | libqxlib.so.$major" ||
+  fail "libqxlib$major shlibs: $(dpkg-deb -I "$standin_deb" shlibs)"
 
+# The newest changelog entry is this version, for UNRELEASED while
+# ChangeLog.md says "(unreleased)".
+# A snapshot's version sorts before the release's, which upgrades it.
+distribution=unstable
+if head -n 5 ChangeLog.md | grep -q '^## [^ ]* (unreleased)$'; then
+  distribution=UNRELEASED
+  dpkg --compare-versions "$deb_version" lt "$version" ||
+    fail "the snapshot's Debian version $deb_version does not sort before the release $version"
+else
+  [ "$deb_version" = "$version" ] || fail "the release's Debian version is $deb_version, not $version"
+fi
 root=$work/root
-for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
+for deb in "${all_debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
   file=$root/usr/$(copyright "$deb")
   head -n 1 "$file" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "$(basename "$deb"): the copyright file is not in the machine-readable format"
   grep -qx 'License: Apache-2.0' "$file" || fail "$(basename "$deb"): the copyright file names no licence"
-  zcat "$root/usr/$(changelog "$deb")" | head -n 1 | grep -qxF "qxappclient ($version) unstable; urgency=medium" ||
+  zcat "$root/usr/$(changelog "$deb")" | head -n 1 |
+    grep -qxF "qxappclient ($deb_version) $distribution; urgency=medium" ||
     fail "$(basename "$deb"): the changelog does not start with this version"
 done
 for file in "$root/usr/$deb_libdir"/lib*.so."$version" "$root/usr/bin/qxapp"; do
   [ -z "$(runpath "$file")" ] || fail "$file in the Debian packages has a run path"
 done
+# Under /usr, qxappclient.pc names /usr itself, as the system's own do.
+grep -qx 'prefix=/usr' "$root/usr/$deb_libdir/pkgconfig/qxappclient.pc" ||
+  fail "the packaged qxappclient.pc does not name /usr: $(head -n 5 "$root/usr/$deb_libdir/pkgconfig/qxappclient.pc")"
 check_man_page "$root/usr/share/man/man1/qxapp.1.gz"
-echo "ok: $(basename "$runtime_deb"), $(basename "$dev_deb") and $(basename "$tools_deb"):"
-for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
-  dpkg-deb -f "$deb" Package Version Section Depends | sed 's/^/    /'
+echo "ok: the five packages:"
+for deb in "${all_debs[@]}"; do
+  dpkg-deb -f "$deb" Package Version Section Provides Depends | sed 's/^/    /'
 done
 
-# The three packages unpacked into one tree hold a complete, working install.
+# The packages unpacked into one tree hold a complete, working install.
 # Installed, they live in /usr/lib/<arch>, where the loader looks by itself;
-# unpacked elsewhere, LD_LIBRARY_PATH stands for that.
+# unpacked elsewhere, LD_LIBRARY_PATH stands for that, and
+# PKG_CONFIG_SYSROOT_DIR puts the tree before the .pc file's /usr.
 export LD_LIBRARY_PATH=$root/usr/$deb_libdir
 check_tool "$root/usr/bin/qxapp"
 cmake_consumer packaged "$work/consumer-deb" "$root/usr/$deb_libdir" -DCMAKE_PREFIX_PATH="$root/usr"
-check_c_interface packaged "$root/usr" "$deb_libdir"
+PKG_CONFIG_SYSROOT_DIR=$root check_c_interface packaged "$root/usr" "$deb_libdir"

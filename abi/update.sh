@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Writes the ABI baselines of the two libraries, abi/libqxappclient.abi and
-# abi/libQxLib.abi, with libabigail's abidw. Run it in the commit that changes
-# the ABI on purpose, and commit abi/ with the change:
-#   bash abi/update.sh          rewrites abi/*.abi
-#   bash abi/update.sh DIR      writes the two files to DIR instead
+# abi/libQxLib.abi, with libabigail's abidw, and the Debian symbols files of
+# their packages, cmake/libqxappclient1.symbols and cmake/libqxlib1.symbols,
+# with dpkg-gensymbols. Run it in the commit that changes the exports on
+# purpose, and commit abi/ and the two symbols files with the change:
+#   bash abi/update.sh          rewrites abi/*.abi and cmake/*.symbols
+#   bash abi/update.sh DIR      writes the four files to DIR instead
 # It builds only the libraries, in build/abi or $QX_ABI_BUILD_DIR (kept, so a
 # rerun is quick), with g++ and RelWithDebInfo: abidw reads the types from the
 # debug information.
@@ -12,7 +14,8 @@
 # exactly the types of the public headers (the layouts of QXApplication,
 # EvEvent and NWApplication among them) and every exported function. Source
 # locations, parameter names and paths are left out, so the files change only
-# when the ABI does. Needs cmake, g++ and abidw (Debian: abigail-tools).
+# when the ABI does. Needs cmake, g++, abidw (Debian: abigail-tools) and
+# dpkg-gensymbols (dpkg-dev).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-abi}")
@@ -34,4 +37,30 @@ for lib in libqxappclient libQxLib; do
     --no-show-locs --no-parameter-names --no-corpus-path --no-comp-dir-path \
     --type-id-style hash --out-file "$out/$lib.abi" "$stage/lib/$lib.so.1"
   echo "wrote $out/$lib.abi"
+done
+
+# A symbol keeps the version the file gives it; a new one gets this
+# version with "~", which every snapshot of it and its release satisfy (it
+# is made without "~", so that dpkg-gensymbols drops the symbols the
+# library no longer has, then given it). The maker's support library has
+# the functions libqxappclient uses of libQxLib since 1.0, so a symbol new in
+# libQxLib is the stand-in's own: it takes the dependency template 1,
+# libqxlib1 alone, which the maker's library does not satisfy.
+symbols_out=$(realpath -m "${1:-cmake}")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+for lib in libqxappclient:libqxappclient1 libQxLib:libqxlib1; do
+  package=${lib#*:}
+  template=cmake/$package.symbols
+  new=$(mktemp)
+  dpkg-gensymbols -p"$package" -v"$version" -e"$stage/lib/${lib%%:*}.so.1" -I"$template" \
+    -O"$new" -c0 -q
+  template_id=
+  [ "$package" = libqxlib1 ] && template_id=1
+  awk -v version="$version" -v id="$template_id" '
+    NR == FNR { if (/^ /) old[$1] = 1; next }
+    /^ / && !($1 in old) { $0 = " " $1 " " version "~" (id == "" ? "" : " " id) }
+    { print }' "$template" "$new" >"$new.out"
+  mv "$new.out" "$symbols_out/$package.symbols"
+  rm "$new"
+  echo "wrote $symbols_out/$package.symbols"
 done

@@ -7,13 +7,18 @@
 # or
 #   c++ app.cpp $(pkg-config --cflags --libs qxappclient)
 #
-# Two install components, which the Debian packages follow:
-#   Runtime      libqxappclient.so.1.0.0, libQxLib.so.1.0.0 and their SONAME links
-#   Development  headers, the libqxappclient.so / libQxLib.so links (or, in
-#                a static build, libqxappclient.a and libQxLib.a), CMake and
-#                pkg-config files
-# Every installed file is relocatable: the CMake files find their prefix from
-# their own location and qxappclient.pc from ${pcfiledir}.
+# Install components, which the Debian packages follow. The stand-in has
+# components of its own, so that a machine with the maker's support library
+# takes libqxappclient without it:
+#   Runtime             libqxappclient.so.1.0.0 and its SONAME link
+#   Development         appclient/ and netmsg/ headers, the libqxappclient.so
+#                       link (or, in a static build, libqxappclient.a), CMake
+#                       and pkg-config files
+#   StandIn             libQxLib.so.1.0.0 and its SONAME link
+#   StandInDevelopment  events/ headers, the libQxLib.so link (or libQxLib.a)
+# Every installed file is relocatable, but qxappclient.pc under the prefix
+# /usr (below): the CMake files find their prefix from their own location and
+# qxappclient.pc from ${pcfiledir}.
 include(CMakePackageConfigHelpers)
 
 set(QX_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/qxappclient)
@@ -52,7 +57,16 @@ function(qx_install_rpath target dir)
 endfunction()
 qx_install_rpath(qxappclient ${CMAKE_INSTALL_LIBDIR})
 
-install(TARGETS QxLib qxappclient
+install(TARGETS QxLib
+  EXPORT QxAppClientTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT StandIn
+    NAMELINK_COMPONENT StandInDevelopment
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT StandInDevelopment
+  FILE_SET HEADERS DESTINATION ${QX_INCLUDE_DIR}
+    COMPONENT StandInDevelopment)
+install(TARGETS qxappclient
   EXPORT QxAppClientTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime
@@ -95,9 +109,12 @@ install(FILES
   COMPONENT Development)
 
 # qxappclient.pc names its prefix relative to its own directory, so the tree
-# can move. An absolute CMAKE_INSTALL_LIBDIR or INCLUDEDIR cannot move; it is
-# written as given.
-if(IS_ABSOLUTE "${QX_PKGCONFIG_DIR}")
+# can move. Under /usr, where the system's own packages live and nothing
+# moves, it names /usr itself, as the system's .pc files do: pkg-config then
+# sees /usr/lib/<arch> as the system directory it is and leaves its -L out.
+# An absolute CMAKE_INSTALL_LIBDIR or INCLUDEDIR cannot move; it is written
+# as given.
+if(IS_ABSOLUTE "${QX_PKGCONFIG_DIR}" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
   set(QX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH QX_PC_UP "/prefix/${QX_PKGCONFIG_DIR}" "/prefix")
