@@ -189,11 +189,15 @@ char const* textOf(ReasonText const (&texts)[kCount], std::size_t count, int rea
 
 }  // namespace
 
+// What a named init or a receive is given, built on every call. The flag
+// sits in the padding after appType: with one hole fewer, gcc sets the
+// struct up with a few stores instead of clearing it whole with a string
+// instruction, which cost a dozen instructions more on every call.
 struct QXApplication::Names {
-  bool withInstance;  // false: the five-argument init, which has no instance name
   char const* scope;
   char const* client;
   QXAppType appType;
+  bool withInstance;  // false: the five-argument init, which has no instance name
   char const* instance;
   char const* subclient;
   char const* backupSet;
@@ -282,27 +286,27 @@ void QXApplication::copyClientName(QXApplication const& source) {
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* subclient, char const* backupSet) {
   int reason = 0;
-  Names names{false, scope, client, appType, nullptr, subclient, backupSet};
+  Names names{scope, client, appType, false, nullptr, subclient, backupSet};
   return initNames(names, reason);
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* subclient, char const* backupSet, int& reason) {
-  Names names{false, scope, client, appType, nullptr, subclient, backupSet};
+  Names names{scope, client, appType, false, nullptr, subclient, backupSet};
   return initNames(names, reason);
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* instance, char const* subclient, char const* backupSet) {
   int reason = 0;
-  Names names{true, scope, client, appType, instance, subclient, backupSet};
+  Names names{scope, client, appType, true, instance, subclient, backupSet};
   return initNames(names, reason);
 }
 
 int QXApplication::init(char const* scope, char const* client, QXAppType appType,
                         char const* instance, char const* subclient, char const* backupSet,
                         int& reason) {
-  Names names{true, scope, client, appType, instance, subclient, backupSet};
+  Names names{scope, client, appType, true, instance, subclient, backupSet};
   return initNames(names, reason);
 }
 
@@ -409,13 +413,8 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   if (msg.hasNames + msg.hasNumber == 0) return refuse(*this, reason, kQXRefusalNoFlag);
   bool const withNames = msg.hasNames == 1;
   bool const withNumber = msg.hasNumber == 1;
-  Names names{true,
-              msg.scopeName,
-              msg.clientName,
-              QXAppType{msg.appType},
-              msg.instanceName,
-              msg.subclientName,
-              msg.backupSetName};
+  Names names{msg.scopeName,    msg.clientName,    QXAppType{msg.appType}, true,
+              msg.instanceName, msg.subclientName, msg.backupSetName};
   reason = withNames ? testNames(names) : 0;
   std::size_t numberLength = 0;
   if (reason == 0 && withNumber) reason = testNumber(msg.numberString, numberLength);

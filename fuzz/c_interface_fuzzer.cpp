@@ -11,7 +11,8 @@
 // exception stands for (QX_NULL_HANDLE, with nothing called, where the C++
 // call has no object), the same out-values and message, the same events
 // raised on the corresponding records, and after every call the same
-// fields of every record through the getters. The qx_index_* calls work on
+// fields of every record through the getters and, on every handle, the
+// last refusal the C++ reason overload gave. The qx_index_* calls work on
 // one index and its twin QXAppIndex, the records of the slots as entries and
 // probes, and must give the same keys.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -238,6 +239,29 @@ constexpr Operation kLastOperation = kIndexFind;
 // Whether a named init or a numerics call takes the instance too.
 enum class Instance { kLeftOut, kGiven };
 
+// Whether operation's C call is a status call that may change the step's
+// handle, and so sets or forgets its last refusal. The others leave it:
+// the const calls, and those that make or destroy a handle, whose slot
+// place starts afresh.
+bool changesStepHandle(Operation operation) {
+  switch (operation) {
+    case kAssign:
+    case kInitNames:
+    case kInitNamesWithInstance:
+    case kInitNumber:
+    case kSetNumberString:
+    case kSessionMsg:
+    case kInitFromSessionMsg:
+    case kSetShortClient:
+    case kSetAppTypeName:
+    case kSetNumerics:
+    case kSetNumericsWithInstance:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Run {
  public:
   Run() {
@@ -299,7 +323,7 @@ class Run {
   void destroy();
   void initNames(FuzzedDataProvider& in, Instance instance);
   void withText(FuzzedDataProvider& in, int (*c)(qx_app_t*, char const*),
-                int (*cpp)(QXApplication&, char const*));
+                int (*cpp)(QXApplication&, char const*, int&));
   void sessionMsg(FuzzedDataProvider& in);
   void initFromSessionMsg(FuzzedDataProvider& in);
   void compare(FuzzedDataProvider& in);
@@ -327,6 +351,7 @@ class Run {
 
   void checkEvents(Events const& c, void const* cMade, void const* cppMade) const;
   void checkRecords() const;
+  void checkRefusals(Operation operation);
   void checkMessages(NWApplication const& c, NWApplication const& cpp) const;
   // Puts a record made by create or copy into slot, in place of the one
   // there.
@@ -334,10 +359,13 @@ class Run {
     qx_app_destroy(handles_[slot]);
     handles_[slot] = made;
     twins_[slot] = std::move(twin);
+    reasons_[slot] = 0;
   }
 
   qx_app_t* handles_[kSlots] = {};
   std::unique_ptr<QXApplication> twins_[kSlots];
+  // What qx_app_last_refusal must give for each handle.
+  int reasons_[kSlots] = {};
   qx_index_t* index_ = nullptr;
   QXAppIndex twinIndex_;
   Events cppEvents_;
@@ -347,6 +375,7 @@ class Run {
   Trouble trouble_;
   int cStatus_ = QX_OK;
   int cppStatus_ = QX_OK;
+  int cppReason_ = 0;  // what the C++ call's reason overload gave
 };
 
 QX_NOT_FEEDBACK void Run::checkEvents(Events const& c, void const* cMade,
@@ -387,6 +416,20 @@ QX_NOT_FEEDBACK void Run::checkRecords() const {
     if (qx_app_get_app_type(c) != (cpp != nullptr ? cpp->getAppType() : 0)) {
       fail("the application type differs");
     }
+  }
+}
+
+// A refusal keeps the C++ call's reason on the step's handle; any other
+// status of a call that may change it leaves 0; every other handle keeps
+// what it had.
+QX_NOT_FEEDBACK void Run::checkRefusals(Operation operation) {
+  if (cStatus_ == QX_REFUSED && cppReason_ == 0) fail("a refusal without a reason");
+  if (slot_ < kSlots && changesStepHandle(operation)) {
+    reasons_[slot_] = cStatus_ == QX_REFUSED ? cppReason_ : 0;
+  }
+  for (int slot = 0; slot <= kSlots; ++slot) {
+    int const expected = handle(slot) != nullptr ? reasons_[slot] : 0;
+    if (qx_app_last_refusal(handle(slot)) != expected) fail("a last refusal differs");
   }
 }
 
@@ -455,7 +498,8 @@ void Run::initNames(FuzzedDataProvider& in, Instance instanceForm) {
     });
     callCpp(twinRecord != nullptr, [&] {
       return doneOrRefused(twinRecord->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
-                                            subclient.cpp(*this), backupSet.cpp(*this)));
+                                            subclient.cpp(*this), backupSet.cpp(*this),
+                                            cppReason_));
     });
   } else {
     callC([&] {
@@ -466,17 +510,18 @@ void Run::initNames(FuzzedDataProvider& in, Instance instanceForm) {
     callCpp(twinRecord != nullptr, [&] {
       return doneOrRefused(twinRecord->init(scope.cpp(*this), client.cpp(*this), QXAppType{type},
                                             instance.cpp(*this), subclient.cpp(*this),
-                                            backupSet.cpp(*this)));
+                                            backupSet.cpp(*this), cppReason_));
     });
   }
 }
 
-// A call that takes one text: c on the handle, cpp on its twin.
+// A call that takes one text: c on the handle, cpp on its twin with the
+// reason overload.
 void Run::withText(FuzzedDataProvider& in, int (*c)(qx_app_t*, char const*),
-                   int (*cpp)(QXApplication&, char const*)) {
+                   int (*cpp)(QXApplication&, char const*, int&)) {
   Text const text = takeText(in);
   callC([&] { return c(app(), text.c(*this)); });
-  callCpp(record() != nullptr, [&] { return cpp(*record(), text.cpp(*this)); });
+  callCpp(record() != nullptr, [&] { return cpp(*record(), text.cpp(*this), cppReason_); });
 }
 
 void Run::sessionMsg(FuzzedDataProvider& in) {
@@ -485,7 +530,7 @@ void Run::sessionMsg(FuzzedDataProvider& in) {
   NWApplication cppMsg{};
   callC([&] { return qx_app_construct_session_msg(app(), nullMessage ? nullptr : &cMsg); });
   callCpp(record() != nullptr && !nullMessage,
-          [&] { return doneOrRefused(record()->constructSessionMsg(cppMsg)); });
+          [&] { return doneOrRefused(record()->constructSessionMsg(cppMsg, cppReason_)); });
   checkMessages(cMsg, cppMsg);
   if (qx_app_release_session_msg(&cMsg) != QX_OK) fail("a message not released");
   QXApplication::releaseSessionMsg(cppMsg);
@@ -517,7 +562,7 @@ void Run::initFromSessionMsg(FuzzedDataProvider& in) {
   });
   callCpp(record() != nullptr && !nullMessage, [&] {
     NWApplication const msg = received(false);
-    return doneOrRefused(record()->initFromSessionMsg(msg));
+    return doneOrRefused(record()->initFromSessionMsg(msg, cppReason_));
   });
 }
 
@@ -645,6 +690,7 @@ void Run::step(FuzzedDataProvider& in) {
   events.count = 0;
   cppEvents_.count = 0;
   cStatus_ = cppStatus_ = QX_OK;
+  cppReason_ = 0;
   switch (operation) {
     case kCreate:
       makeRecord(in, kCreate);
@@ -665,12 +711,12 @@ void Run::step(FuzzedDataProvider& in) {
       initNames(in, Instance::kGiven);
       break;
     case kInitNumber:
-      withText(in, qx_app_init_number,
-               [](QXApplication& r, char const* t) { return doneOrRefused(r.init(t)); });
+      withText(in, qx_app_init_number, [](QXApplication& r, char const* t, int& reason) {
+        return doneOrRefused(r.init(t, reason));
+      });
       break;
     case kSetNumberString:
-      withText(in, qx_app_set_number_string, [](QXApplication& r, char const* t) {
-        int reason = 0;
+      withText(in, qx_app_set_number_string, [](QXApplication& r, char const* t, int& reason) {
         return doneOrRefused(r.setNumberString(t, reason));
       });
       break;
@@ -684,14 +730,12 @@ void Run::step(FuzzedDataProvider& in) {
       compare(in);
       break;
     case kSetShortClient:
-      withText(in, qx_app_set_short_client, [](QXApplication& r, char const* t) {
-        int reason = 0;
+      withText(in, qx_app_set_short_client, [](QXApplication& r, char const* t, int& reason) {
         return doneOrRefused(r.setShortClient(t, reason));
       });
       break;
     case kSetAppTypeName:
-      withText(in, qx_app_set_app_type_name, [](QXApplication& r, char const* t) {
-        int reason = 0;
+      withText(in, qx_app_set_app_type_name, [](QXApplication& r, char const* t, int& reason) {
         return doneOrRefused(r.setAppTypeName(t, reason));
       });
       break;
@@ -724,6 +768,7 @@ void Run::step(FuzzedDataProvider& in) {
   // A new record's events were checked with the record it made.
   if (operation != kCreate && operation != kCopy) checkEvents(events, nullptr, nullptr);
   checkRecords();
+  checkRefusals(operation);
   ++steps_;
 }
 

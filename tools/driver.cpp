@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/driver.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
-#include "appclient/qxsessionmsg.h"
 #include "events/evevent.h"
 #include "tools/output.h"
 
@@ -18,20 +19,37 @@ constexpr int kExitRefused = 1;
 constexpr int kExitDifferent = 1;       // compare
 constexpr int kExitCompareRefused = 4;  // compare, whose 1 means different
 
-constexpr std::size_t kNameLimit = QXApplication::kNameCapacity - 1;
-constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
-
 constexpr IdentityOption kIdentityOptions[] = {
-    {"scope", &Identity::scope, true, kQXEventScopeNameNull, 0, kNameLimit},
-    {"client", &Identity::client, true, kQXEventClientNameNull, 0, 0},
-    {"type", nullptr, true, 0, 0, 0},
-    {"instance", &Identity::instance, true, 0, 0, kNameLimit},
-    {"subclient", &Identity::subclient, true, kQXEventSubclientNameNull,
-     kQXEventSubclientNameTooLong, kNameLimit},
-    {"backup-set", &Identity::backupSet, true, kQXEventBackupSetNameNull,
-     kQXEventBackupSetNameTooLong, kNameLimit},
-    {"number", &Identity::number, false, 0, kQXEventNumberStringTooLong, kNumberLimit},
-    {"short-client", &Identity::shortClient, false, 0, 0, 0},
+    {"scope", &Identity::scope, true},
+    {"client", &Identity::client, true},
+    {"type", nullptr, true},
+    {"instance", &Identity::instance, true},
+    {"subclient", &Identity::subclient, true},
+    {"backup-set", &Identity::backupSet, true},
+    {"number", &Identity::number, false},
+    {"short-client", &Identity::shortClient, false},
+};
+
+// The refusal reasons that concern one option, and what is wrong with its
+// value. The library says what each reason means; this says which of the
+// tool's options the user has to change. A reason not here, such as a
+// buffer not obtained, concerns no option.
+enum class Fault { kMissing, kTooLong };
+struct ReasonOption {
+  int reason;
+  char const* option;  // the name of an IDENTITY option
+  Fault fault;
+};
+constexpr ReasonOption kReasonOptions[] = {
+    {kQXEventScopeNameNull, "scope", Fault::kMissing},
+    {kQXEventClientNameNull, "client", Fault::kMissing},
+    {kQXEventSubclientNameNull, "subclient", Fault::kMissing},
+    {kQXEventBackupSetNameNull, "backup-set", Fault::kMissing},
+    {kQXEventSubclientNameTooLong, "subclient", Fault::kTooLong},
+    {kQXEventBackupSetNameTooLong, "backup-set", Fault::kTooLong},
+    {kQXEventNumberStringTooLong, "number", Fault::kTooLong},
+    {kQXRefusalScopeNameTooLong, "scope", Fault::kTooLong},
+    {kQXRefusalInstanceNameTooLong, "instance", Fault::kTooLong},
 };
 
 // How the user gave an identity's values: options after "--" or "--other-",
@@ -41,74 +59,71 @@ constexpr char const* kAsOtherOptions = "--other-";
 constexpr char const* kAsTextOperand = nullptr;
 
 // The option as the user wrote it, for how the identity was given.
-std::string writtenAs(IdentityOption const& option, char const* given) {
-  return given == kAsTextOperand ? std::string("TEXT") : given + std::string(option.name);
+std::string writtenAs(char const* option, char const* given) {
+  return given == kAsTextOperand ? std::string("TEXT") : given + std::string(option);
 }
 
 void recordEvent(EvReport const& report, void* events) {
   static_cast<std::vector<int>*>(events)->push_back(report.code);
 }
 
-// Why the library refused identity. A refusal raises at most one event: the
-// reason is then its meaning, with the option that caused it where one did;
-// for a refusal without an event, the names over the length that the record
-// takes.
-Refusal explainRefusal(Identity const& identity, char const* given,
+// Why the library refused identity, from the reason it gave: the reason's
+// text, and the option it concerns as the user wrote it. Only the text that
+// the reason names is measured, to show its length. A refusal raises at most
+// one event; one without an event is worded by its option first.
+Refusal explainRefusal(int reason, Identity const& identity, char const* given,
                        std::vector<int> const& events) {
-  if (events.empty()) {
-    Refusal refusal{0, ""};
-    char const* separator = "";
-    for (IdentityOption const& option : kIdentityOptions) {
-      char const* const value = option.field == nullptr ? nullptr : identity.*option.field;
-      if (option.tooLongEvent == 0 && option.limit != 0 && value != nullptr &&
-          std::strlen(value) > option.limit) {
-        refusal.reason += separator + writtenAs(option, given) + " longer than " +
-                          std::to_string(option.limit) + " characters (it has " +
-                          std::to_string(std::strlen(value)) + ")";
-        separator = ", ";
-      }
-    }
+  Refusal refusal{reason, events.empty() ? 0 : events.front(), QXApplication::refusalText(reason)};
+  ReasonOption const* const concern =
+      std::find_if(std::begin(kReasonOptions), std::end(kReasonOptions),
+                   [reason](ReasonOption const& row) { return row.reason == reason; });
+  if (concern == std::end(kReasonOptions)) return refusal;
+  std::string const option = writtenAs(concern->option, given);
+  if (concern->fault == Fault::kMissing) {
+    refusal.text += " (no " + option + " given)";
     return refusal;
   }
-  Refusal refusal{events.front(), QXApplication::eventMeaning(events.front())};
-  for (IdentityOption const& option : kIdentityOptions) {
-    if (refusal.event == option.missingEvent) {
-      refusal.reason += " (no " + writtenAs(option, given) + " given)";
-    }
-    // The library raises a too-long event only for a text that it was given,
-    // and no event has the code 0 of an option without one.
-    if (refusal.event == option.tooLongEvent) {
-      refusal.reason += " (" + writtenAs(option, given) + " has " +
-                        std::to_string(std::strlen(identity.*option.field)) + " characters)";
-    }
+  std::string const length =
+      std::to_string(std::strlen(identity.*findIdentityOption(concern->option)->field));
+  if (refusal.event != 0) {
+    refusal.text += " (" + option + " has " + length + " characters)";
+  } else {
+    // "scope name longer than 1023 characters" becomes "--scope longer than
+    // 1023 characters".
+    refusal.text = option + refusal.text.substr(refusal.text.find(" longer than ")) + " (it has " +
+                   length + ")";
   }
   return refusal;
 }
 
 // Shows why the library refused identity.
-void showRefusal(Identity const& identity, char const* given, bool json,
+void showRefusal(int reason, Identity const& identity, char const* given, bool json,
                  Invocation const& invocation) {
-  Refusal const refusal = explainRefusal(identity, given, invocation.events);
+  Refusal const refusal = explainRefusal(reason, identity, given, invocation.events);
   printRefusal(refusal, invocation.charset, json);
 }
 
 // Stores an identity the way a caller would: a named init when some part of
 // a name was given (the six-argument one with an instance), then init with
 // the number string, then the short client name, which both inits empty.
-// Returns false when the library refused, its event in invocation.events.
-bool storeIdentity(Identity const& identity, QXApplication& record, Invocation& invocation) {
+// Returns 0 when stored, else the reason of the library's refusal; the event
+// it raised, where it raised one, is in invocation.events.
+int storeIdentity(Identity const& identity, QXApplication& record, Invocation& invocation) {
   invocation.events.clear();
-  bool stored = true;
-  if (identity.named) {
-    stored = (identity.instance != nullptr
-                  ? record.init(identity.scope, identity.client, identity.type, identity.instance,
-                                identity.subclient, identity.backupSet)
-                  : record.init(identity.scope, identity.client, identity.type, identity.subclient,
-                                identity.backupSet)) != 0;
+  int reason = 0;
+  if (identity.named &&
+      (identity.instance != nullptr
+           ? record.init(identity.scope, identity.client, identity.type, identity.instance,
+                         identity.subclient, identity.backupSet, reason)
+           : record.init(identity.scope, identity.client, identity.type, identity.subclient,
+                         identity.backupSet, reason)) == 0) {
+    return reason;
   }
-  if (stored && identity.number != nullptr) stored = record.init(identity.number) != 0;
-  if (stored && identity.shortClient != nullptr) record.setShortClient(identity.shortClient);
-  return stored;
+  if (identity.number != nullptr && record.init(identity.number, reason) == 0) return reason;
+  // The value of an option is never null, so the record takes it; its reason
+  // is returned all the same.
+  if (identity.shortClient != nullptr) (void)record.setShortClient(identity.shortClient, reason);
+  return reason;
 }
 
 // Reads [+-]DIGITS at text. Returns where it ends, or null without digits;
@@ -172,14 +187,17 @@ void collectEvents(Invocation& invocation) {
 
 int runMessage(Request const& request, Invocation& invocation) {
   QXApplication record;
-  QXSessionMsg msg;  // releases the buffers on every path
-  if (!storeIdentity(request.first, record, invocation) || msg.fill(record) == 0) {
-    showRefusal(request.first, kAsOptions, request.json, invocation);
-    return kExitRefused;
+  NWApplication msg{};
+  int reason = storeIdentity(request.first, record, invocation);
+  if (reason == 0 && record.constructSessionMsg(msg, reason) != 0) {
+    printMessage(msg, invocation.charset, request.json);
+    warnUnsent(request.first);
+  } else {
+    showRefusal(reason, request.first, kAsOptions, request.json, invocation);
   }
-  printMessage(msg.message(), invocation.charset, request.json);
-  warnUnsent(request.first);
-  return 0;
+  // A fill cut short keeps the buffers it filled before the one not obtained.
+  QXApplication::releaseSessionMsg(msg);
+  return reason == 0 ? 0 : kExitRefused;
 }
 
 int runNumber(Request const& request, Invocation& invocation) {
@@ -187,8 +205,9 @@ int runNumber(Request const& request, Invocation& invocation) {
   Identity given;
   given.number = text;
   QXApplication record;
-  if (!storeIdentity(given, record, invocation)) {
-    showRefusal(given, kAsTextOperand, request.json, invocation);
+  int const reason = storeIdentity(given, record, invocation);
+  if (reason != 0) {
+    showRefusal(reason, given, kAsTextOperand, request.json, invocation);
     return kExitRefused;
   }
   NumberForm const form = formOf(text);
@@ -208,12 +227,14 @@ int runNumber(Request const& request, Invocation& invocation) {
 int runCompare(Request const& request, Invocation& invocation) {
   QXApplication first;
   QXApplication other;
-  if (!storeIdentity(request.first, first, invocation)) {
-    showRefusal(request.first, kAsOptions, request.json, invocation);
+  int reason = storeIdentity(request.first, first, invocation);
+  if (reason != 0) {
+    showRefusal(reason, request.first, kAsOptions, request.json, invocation);
     return kExitCompareRefused;
   }
-  if (!storeIdentity(request.other, other, invocation)) {
-    showRefusal(request.other, kAsOtherOptions, request.json, invocation);
+  reason = storeIdentity(request.other, other, invocation);
+  if (reason != 0) {
+    showRefusal(reason, request.other, kAsOtherOptions, request.json, invocation);
     return kExitCompareRefused;
   }
   bool const same = first.compare(other) != 0;

@@ -5,7 +5,6 @@
 #ifndef QX_TOOLS_DRIVER_H_
 #define QX_TOOLS_DRIVER_H_
 
-#include <cstddef>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -26,14 +25,11 @@ struct Identity {
   char const* shortClient = nullptr;
 };
 
-// An IDENTITY option and what the record makes of its value.
+// An IDENTITY option and where its value goes.
 struct IdentityOption {
   char const* name;              // after "--", or "--other-" for the other record
   char const* Identity::*field;  // null for --type
   bool named;                    // part of the named identity
-  int missingEvent;              // raised when a named init lacks it, or 0
-  int tooLongEvent;              // raised when over the limit, or 0: refused without an event
-  std::size_t limit;             // the longest text the record takes, or 0: any
 };
 
 // The IDENTITY option of that name (without its "--"), or null.

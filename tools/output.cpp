@@ -95,15 +95,15 @@ void printComparison(bool same, Rule const& rule, bool json) {
 
 void printRefusal(Refusal const& refusal, Charset const& charset, bool json) {
   if (json) {
-    std::printf("{\"refused\":{\"events\":[%s],\"reason\":{%s}}}\n",
-                refusal.event == 0 ? "" : std::to_string(refusal.event).c_str(),
-                jsonText(refusal.reason.c_str(), charset).c_str());
+    std::printf("{\"refused\":{\"events\":[%s],\"reason\":{\"code\":%d,%s}}}\n",
+                refusal.event == 0 ? "" : std::to_string(refusal.event).c_str(), refusal.reason,
+                jsonText(refusal.text.c_str(), charset).c_str());
   } else if (refusal.event == 0) {
-    printDiagnostic("refused without an event: " + refusal.reason);
+    printDiagnostic("refused without an event: " + refusal.text);
   } else {
     std::string line = "refused: ";
     appendFormatted(line, "0x%08x ", static_cast<unsigned>(refusal.event));
-    printDiagnostic(line + refusal.reason);
+    printDiagnostic(line + refusal.text);
   }
 }
 

@@ -43,13 +43,14 @@ constexpr Rule kNoIdentity{"no identity",
                            "the first record has no identity, so it matches nothing"};
 void printComparison(bool same, Rule const& rule, bool json);
 
-// A refusal of the library: the event it raised (0 for none) and why, in
-// words. Without --json, one line on stderr; with it, on stdout,
-// {"refused":{"events":[CODE],"reason":{"text":REASON}}}, the events empty
-// for a refusal without an event.
+// A refusal of the library: its reason, the event it raised (0 for none)
+// and why, in words. Without --json, one line on stderr; with it, on stdout,
+// {"refused":{"events":[EVENT],"reason":{"code":REASON,"text":TEXT}}}, the
+// events empty for a refusal without an event.
 struct Refusal {
+  int reason;
   int event;
-  std::string reason;
+  std::string text;
 };
 void printRefusal(Refusal const& refusal, Charset const& charset, bool json);
 

@@ -440,10 +440,12 @@ REFUSALS = [
                                     "--subclient", "sub", "--backup-set", "bs"],
          1, stderr=b"qxapp: refused without an event: --scope longer than 1023 characters"
                    b" (it has 1024)\n"),
+    # The record tests the scope before the instance, and its reason names
+    # the first that fails: the instance over its limit too goes unnamed.
     Case("refused_scope_and_instance_too_long", ["message", "--scope", N1024,
                                                  "--instance", N1024 + "n"] + NAMES,
          1, stderr=b"qxapp: refused without an event: --scope longer than 1023 characters"
-                   b" (it has 1024), --instance longer than 1023 characters (it has 1025)\n"),
+                   b" (it has 1024)\n"),
     # Only the names over their limit are named: not one of exactly 1023
     # characters, nor a client or short client name of any length.
     *[
@@ -504,23 +506,29 @@ CONVENTIONS = [
             ("unknown_option", "--colour=red", b'unknown option "--colour=red"'),
             ("json_takes_no_value", "--json=yes", b'unknown option "--json=yes"')]
     ],
+    # The reason's code is the event's where the refusal raised one, else
+    # the library's own code of a refusal without an event.
     *[
         Case("json_refused_" + name, args + ["--json"], status,
-             json={"refused": {"events": events, "reason": {"text": reason}}})
-        for name, args, status, events, reason in [
+             json={"refused": {"events": events, "reason": {"code": code, "text": reason}}})
+        for name, args, status, events, code, reason in [
             ("event", ["message", "--scope", "s", "--client", "c", "--backup-set", "b"], 1,
-             [0x1300008f], "subclient name missing (no --subclient given)"),
-            ("too_long", ["number", "1234567890123456789012345"], 1, [0x1300008d],
+             [0x1300008f], 0x1300008f, "subclient name missing (no --subclient given)"),
+            ("too_long", ["number", "1234567890123456789012345"], 1, [0x1300008d], 0x1300008d,
              "number string longer than 24 characters (TEXT has 25 characters)"),
             ("without_event", ["message", "--scope", N1024, "--instance", N1024 + "n"] + NAMES, 1,
-             [], "--scope longer than 1023 characters (it has 1024), --instance longer than 1023"
-                 " characters (it has 1025)"),
+             [], 1, "--scope longer than 1023 characters (it has 1024)"),
+            ("instance_without_event", ["message", "--scope", "s", "--instance", N1024] + NAMES,
+             1, [], 2, "--instance longer than 1023 characters (it has 1024)"),
             ("compare_other", ["compare", "--number", "1:2", "--other-scope", "s"], 4,
-             [0x1300001d], "client name missing (no --other-client given)")]
+             [0x1300001d], 0x1300001d, "client name missing (no --other-client given)"),
+            ("compare_other_without_event", ["compare", "--number", "1:2", "--other-scope",
+                                             N1024 + "nn"] + OTHER_NAMES, 4,
+             [], 1, "--other-scope longer than 1023 characters (it has 1026)")]
     ],
     Case("no_memory_json", DEMO + ["--json"], 1, fail_new_array=7, json={"refused": {
-        "events": [0x13000001],
-        "reason": {"text": "a client-name or message buffer could not be allocated"}}}),
+        "events": [0x13000001], "reason": {
+            "code": 0x13000001, "text": "a client-name or message buffer could not be allocated"}}}),
     Case("json_bad_command_line", ["message", "--json", "--colour"], 2,
          stderr=bad_usage(b'unknown option "--colour"', b"qxapp message")),
     *[
