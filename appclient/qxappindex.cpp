@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <new>
-#include <numeric>
 
 // Layout. Entries live in one vector and are named by their position (0
 // names none). Three open-addressing tables find them: by key, by the hash
@@ -38,25 +36,24 @@ std::uint64_t hashBytes(char const* bytes, std::size_t size) {
 // comparison the index saves.
 std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
 
-// Hashes text and its NUL, each byte folded by fold. Measured first, so that
-// no byte is tested for the NUL, and taken eight folded bytes to a word: a
-// lookup hashes every name, and these steps are most of its cost.
-std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* text) {
-  std::size_t const size = std::strlen(text) + 1;
-  auto const folded = [fold, text](std::size_t pos, int shift) {
-    return static_cast<std::uint64_t>(
-               static_cast<std::uint32_t>(fold[static_cast<unsigned char>(text[pos])]))
-           << shift;
+// Hashes the size bytes of name, each folded by fold, then size, which parts
+// one name from the next. Eight folded bytes go to a word and the word to
+// the hash, since a lookup hashes every name and these steps are most of its
+// cost. Only the low byte of each fold is taken: texts strcasecmp calls equal
+// have equal folds, so equal low bytes.
+std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* name,
+                         std::size_t size) {
+  auto const folded = [fold, name](std::size_t pos) -> std::uint64_t {
+    return static_cast<std::uint8_t>(fold[static_cast<unsigned char>(name[pos])]);
   };
   std::size_t pos = 0;
   for (; pos + 8 <= size; pos += 8) {
-    std::uint64_t const word = folded(pos, 0) | folded(pos + 1, 8) | folded(pos + 2, 16) |
-                               folded(pos + 3, 24) | folded(pos + 4, 32) | folded(pos + 5, 40) |
-                               folded(pos + 6, 48) | folded(pos + 7, 56);
+    std::uint64_t word = 0;
+    for (std::size_t byte = 0; byte < 8; ++byte) word |= folded(pos + byte) << (8 * byte);
     hash = (hash ^ word) * kPrime;
   }
-  for (; pos < size; ++pos) hash = (hash ^ folded(pos, 0)) * kPrime;
-  return hash;
+  for (; pos < size; ++pos) hash = (hash ^ folded(pos)) * kPrime;
+  return (hash ^ size) * kPrime;
 }
 
 // FNV's low bits are weak; the tables index by the mixed hash.
@@ -235,6 +232,14 @@ struct Entry {
   std::uint32_t namesPrev, namesNext;    // the list of entries with the same names hash
 };
 
+// The hash of a record's names and type, with their letter case folded, and
+// the sizes of the other names, which add and find take from here instead
+// of measuring them again.
+struct Names {
+  std::uint64_t hash;
+  std::size_t sizes[kOtherNames];
+};
+
 bool sameName(char const* left, char const* right) {
   if (left == nullptr || right == nullptr) return left == right;
   return strcasecmp(left, right) == 0;
@@ -267,24 +272,6 @@ QXAppIndex::Fields QXAppIndex::fieldsOf(QXApplication const& record) {
       record.hasNames_};
 }
 
-namespace {
-
-std::uint64_t namesHash(char const* client, char const* const (&others)[kOtherNames],
-                        QXAppType appType) {
-  std::int32_t const* const fold = foldTable();
-  std::uint64_t hash = std::accumulate(
-      std::begin(others), std::end(others), kSeed,
-      [fold](std::uint64_t sum, char const* name) { return hashFolded(sum, fold, name); });
-  // A null client name hashes as the empty one; the names test tells them
-  // apart.
-  hash = hashFolded(hash, fold, client != nullptr ? client : "");
-  auto const type = static_cast<std::uint32_t>(appType);
-  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xFFU)) * kPrime;
-  return hash;
-}
-
-}  // namespace
-
 struct QXAppIndex::State {
   std::vector<Entry> entries{Entry{}};  // entries[0] stands for none
   std::uint32_t freeHead = 0;           // removed entries, chained through numberNext
@@ -304,26 +291,43 @@ struct QXAppIndex::State {
                      [this, key](std::uint32_t entryId) { return entries[entryId].key == key; });
   }
 
-  static bool sameNames(Fields const& probe, Entry const& entry) {
+  static Names namesOf(Fields const& fields) {
+    std::int32_t const* const fold = foldTable();
+    Names names{kSeed, {}};
+    for (std::size_t n = 0; n < kOtherNames; ++n) {
+      names.sizes[n] = std::strlen(fields.others[n]);
+      names.hash = hashFolded(names.hash, fold, fields.others[n], names.sizes[n]);
+    }
+    // A null client name hashes as the empty one; the names test tells them
+    // apart.
+    char const* const client = fields.client != nullptr ? fields.client : "";
+    names.hash = hashFolded(names.hash, fold, client, std::strlen(client));
+    names.hash = (names.hash ^ static_cast<std::uint32_t>(fields.appType)) * kPrime;
+    return names;
+  }
+
+  // A name strcasecmp calls equal to the probe's has its size, so the next
+  // held name starts that far on.
+  static bool sameNames(Fields const& probe, Names const& names, Entry const& entry) {
     if (!sameName(probe.client, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
       return false;
     }
     char const* held = bytesOf(entry.rest);
-    for (char const* name : probe.others) {
-      if (strcasecmp(name, held) != 0) return false;
-      held += std::strlen(held) + 1;
+    for (std::size_t n = 0; n < kOtherNames; ++n) {
+      if (strcasecmp(probe.others[n], held) != 0) return false;
+      held += names.sizes[n] + 1;
     }
     return std::memcmp(&probe.appType, held, sizeof probe.appType) == 0;
   }
 
   void add(std::uint64_t key, Fields const& fields) {
     // First everything that may throw, undone when a later step throws.
+    Names const names = namesOf(fields);
     char rest[kRestCapacity];
     char* end = rest;
-    for (char const* name : fields.others) {
-      std::size_t const size = std::strlen(name) + 1;
-      std::memcpy(end, name, size);
-      end += size;
+    for (std::size_t n = 0; n < kOtherNames; ++n) {
+      std::memcpy(end, fields.others[n], names.sizes[n] + 1);
+      end += names.sizes[n] + 1;
     }
     std::memcpy(end, &fields.appType, sizeof fields.appType);
     end += sizeof fields.appType;
@@ -357,7 +361,7 @@ struct QXAppIndex::State {
     }
     Entry& entry = entries[entryId];
     entry = Entry{key,
-                  namesHash(fields.client, fields.others, fields.appType),
+                  names.hash,
                   number,
                   client,
                   others,
@@ -437,13 +441,14 @@ struct QXAppIndex::State {
       return;
     }
     if (!probe.hasNames) return;
-    std::uint64_t const hash = namesHash(probe.client, probe.others, probe.appType);
-    std::uint32_t const* const head = namesHeads.find(
-        hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    Names const names = namesOf(probe);
+    std::uint32_t const* const head = namesHeads.find(names.hash, [this, &names](std::uint32_t held) {
+      return entries[held].namesHash == names.hash;
+    });
     if (head == nullptr) return;
     // Entries share a list by their hash alone: each is held to the names.
     for (std::uint32_t entryId = *head; entryId != 0; entryId = entries[entryId].namesNext) {
-      if (sameNames(probe, entries[entryId])) found.push_back(entries[entryId].key);
+      if (sameNames(probe, names, entries[entryId])) found.push_back(entries[entryId].key);
     }
   }
 };
