@@ -43,16 +43,16 @@ std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
 // have equal folds, so equal low bytes.
 std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* name,
                          std::size_t size) {
-  auto const folded = [fold, name](std::size_t pos) -> std::uint64_t {
-    return static_cast<std::uint8_t>(fold[static_cast<unsigned char>(name[pos])]);
+  auto const folded = [fold](char byte) -> std::uint64_t {
+    return static_cast<std::uint8_t>(fold[static_cast<unsigned char>(byte)]);
   };
-  std::size_t pos = 0;
-  for (; pos + 8 <= size; pos += 8) {
+  char const* pos = name;
+  for (std::size_t words = size / 8; words > 0; --words, pos += 8) {
     std::uint64_t word = 0;
-    for (std::size_t byte = 0; byte < 8; ++byte) word |= folded(pos + byte) << (8 * byte);
+    for (int byte = 0; byte < 8; ++byte) word |= folded(pos[byte]) << (8 * byte);
     hash = (hash ^ word) * kPrime;
   }
-  for (; pos < size; ++pos) hash = (hash ^ folded(pos)) * kPrime;
+  for (std::size_t byte = 0; byte < size % 8; ++byte) hash = (hash ^ folded(pos[byte])) * kPrime;
   return (hash ^ size) * kPrime;
 }
 
