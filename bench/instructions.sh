@@ -53,10 +53,8 @@ countAll() {
 
 # goals COUNTS: a lookup of the index does not grow with it (its count at
 # 10^6 entries within 10% of that at 10^3), and costs at most 3 compares of
-# the same records plus 150 instructions. The number-string lookup is held
-# to both; the 16-character-name lookup to the first, and its ratio is shown
-# beside it: it hashes each of the five names folded through the locale's
-# table, which costs more than two compares of them.
+# the same records plus 150 instructions. Both lookups, by number string and
+# by 16-character names, are held to both.
 goals() {
   awk '
     { count[$1] = $2 }
@@ -66,17 +64,15 @@ goals() {
       printf "%-24s %8.1f at 10^3, %8.1f at 10^6: %+.1f%%", name, small, large, change
       if (change > 10 || change < -10) { print "  FAIL: more than 10% apart"; ++failed } else print "  ok"
     }
-    function cheap(name, compare, gated,   limit) {
+    function cheap(name, compare,   limit) {
       limit = 3 * count[compare] + 150
       printf "%-24s %8.1f against 3 x %s + 150 = %.1f", name, count[name "/1000000"], compare, limit
-      if (count[name "/1000000"] <= limit) print "  ok"
-      else if (gated) { print "  FAIL"; ++failed }
-      else print "  (not gated)"
+      if (count[name "/1000000"] <= limit) print "  ok"; else { print "  FAIL"; ++failed }
     }
     END {
       flat("indexFindNumber"); flat("indexFindNames")
-      cheap("indexFindNumber", "indexCompareNumber", 1)
-      cheap("indexFindNames", "indexCompareNames", 0)
+      cheap("indexFindNumber", "indexCompareNumber")
+      cheap("indexFindNames", "indexCompareNames")
       exit failed > 0
     }' "$1"
 }
