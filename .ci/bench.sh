@@ -21,3 +21,5 @@ step "every benchmark once, briefly"
 # A plain number of seconds, which every Google Benchmark release accepts.
 # The times it prints are not measurements.
 build/bench/bench/qxappclient_bench --benchmark_min_time=0.001
+# The index's memory per entry (the "shared" figure fails the run above 160).
+build/bench/bench/qxappindex_bench --benchmark_min_time=0.001

@@ -13,7 +13,7 @@ need_preset_packages clang libclang-rt-14-dev
 export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 seconds="${QX_FUZZ_SECONDS:-60}"
-targets=(numbers_fuzzer operations_fuzzer receive_fuzzer c_interface_fuzzer)
+targets=(numbers_fuzzer operations_fuzzer receive_fuzzer c_interface_fuzzer index_fuzzer)
 
 step "build the fuzz targets (clang, ASan, UBSan, libFuzzer)"
 build_preset fuzz --target "${targets[@]}"

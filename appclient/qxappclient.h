@@ -294,6 +294,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int getBkpSetID() const;
 
  private:
+  // The index reads the fields compare reads, flags and all.
+  friend class QXAppIndex;
   // The helpers that must see the fields; the others live in the source
   // file. Hidden: they are not part of the ABI.
   // A named identity on its way in, with the lengths its tests measured

@@ -2,12 +2,15 @@
 // The C interface: each function turns its handles into the record, makes
 // one call into QXApplication and turns its result, or what it throws, into
 // a status.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxappindex.h"
 
 // The C functions are exported through their declarations, so that the
 // public header carries no build-only macro.
@@ -343,3 +346,46 @@ int qx_app_get_subclient_id(qx_app_t const* app) {
 }
 
 int qx_app_get_bkp_set_id(qx_app_t const* app) { return read<&QXApplication::getBkpSetID>(app); }
+
+// An index handle is this wrapper's address, so that C sees an incomplete
+// type and the calls above reach the index through it.
+struct qx_index_t {
+  QXAppIndex index;
+};
+
+int qx_index_create(qx_index_t** index) {
+  return status(allocating(ran([](qx_index_t*& made) {
+                  made = nullptr;
+                  made = std::make_unique<qx_index_t>().release();
+                })),
+                index);
+}
+
+void qx_index_destroy(qx_index_t* index) { delete index; }
+
+int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app) {
+  return status(allocating(ran([key](qx_index_t& held, QXApplication const& record) {
+                  held.index.add(key, record);
+                })),
+                index, app);
+}
+
+int qx_index_remove(qx_index_t* index, uint64_t key, int* removed) {
+  return status(ran([key](qx_index_t& held, int& answer) { answer = held.index.remove(key); }),
+                index, removed);
+}
+
+int qx_index_find(qx_index_t const* index, qx_app_t const* probe, uint64_t* keys, size_t capacity,
+                  size_t* found) {
+  if (keys == nullptr && capacity > 0) return QX_NULL_HANDLE;
+  return status(
+      allocating(ran([=](qx_index_t const& held, QXApplication const& record, size_t& count) {
+        count = 0;
+        std::vector<std::uint64_t> all;
+        count = held.index.find(record, all);
+        std::copy_n(all.begin(), std::min(capacity, count), keys);
+      })),
+      index, probe, found);
+}
+
+size_t qx_index_size(qx_index_t const* index) { return index == nullptr ? 0 : index->index.size(); }

@@ -65,6 +65,7 @@
 #ifndef QX_APPCLIENT_QXAPPCLIENT_C_H_
 #define QX_APPCLIENT_QXAPPCLIENT_C_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "appclient/qxappclient_version.h"
@@ -214,6 +215,32 @@ int qx_app_get_client_id(qx_app_t const* app);
 int qx_app_get_instance_id(qx_app_t const* app);
 int qx_app_get_subclient_id(qx_app_t const* app);
 int qx_app_get_bkp_set_id(qx_app_t const* app);
+
+/* An index of known applications (QXAppIndex, appclient/qxappindex.h): the
+ * keys whose records a probe names, exactly as compare decides. Made by
+ * qx_index_create, released with qx_index_destroy; the thread rule is the
+ * index's: qx_index_find and qx_index_size may run side by side on an index
+ * that no thread changes, anything else needs one thread at a time. */
+typedef struct qx_index_t qx_index_t;
+
+/* An empty index in *index; NULL there after QX_NO_MEMORY. */
+QX_WARN_UNUSED_RESULT int qx_index_create(qx_index_t** index);
+/* The index and its memory; NULL does nothing. */
+void qx_index_destroy(qx_index_t* index);
+/* add: holds under key what compare reads of app, replacing what key held.
+ * After QX_NO_MEMORY the index is as it was. */
+QX_WARN_UNUSED_RESULT int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app);
+/* remove: *removed is 1 when key was held, else 0. */
+QX_WARN_UNUSED_RESULT int qx_index_remove(qx_index_t* index, uint64_t key, int* removed);
+/* find: *found is the number of keys probe names; the first of them, at
+ * most capacity, ascending, are written to keys. QX_OK even when capacity
+ * is smaller than *found: call again with room for all. keys may be NULL
+ * only when capacity is 0 (QX_NULL_HANDLE otherwise). *found is 0 after
+ * QX_NO_MEMORY. */
+QX_WARN_UNUSED_RESULT int qx_index_find(qx_index_t const* index, qx_app_t const* probe,
+                                        uint64_t* keys, size_t capacity, size_t* found);
+/* size: the number of keys held; 0 for NULL. */
+size_t qx_index_size(qx_index_t const* index);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -7,12 +7,14 @@
 #   bash bench/instructions.sh [BINARY] [benchmark flags]
 #       prints "benchmark count" a line; BINARY defaults to the preset
 #       "bench"'s build, build/bench/bench/qxappclient_bench
+#       (build/bench/bench/qxappindex_bench holds the index's benchmarks)
 #   bash bench/instructions.sh --compare OLD NEW
 #       compares two such lists benchmark by benchmark; exits 1 when one
 #       grows by more than 2% or is missing from NEW
 #   bash bench/instructions.sh --check
 #       builds the preset "bench", counts, and compares the counts with
-#       bench/instructions.baseline (the CI gate)
+#       bench/instructions.baseline (the CI gate), and holds the index's
+#       lookups to their goals (see goals below)
 #   bash bench/instructions.sh --update
 #       builds, counts, and rewrites bench/instructions.baseline: run it in
 #       the commit of a deliberate change of the counts, or of a new
@@ -40,7 +42,43 @@ toolchain() {
 
 build() {
   cmake --preset bench >/dev/null
-  cmake --build --preset bench --target qxappclient_bench >/dev/null
+  cmake --build --preset bench --target qxappclient_bench qxappindex_bench >/dev/null
+}
+
+# Both programs' counts, one list.
+countAll() {
+  count build/bench/bench/qxappclient_bench
+  count build/bench/bench/qxappindex_bench
+}
+
+# goals COUNTS: a lookup of the index does not grow with it (its count at
+# 10^6 entries within 10% of that at 10^3), and costs at most 3 compares of
+# the same records plus 150 instructions. The number-string lookup is held
+# to both; the 16-character-name lookup to the first, and its ratio is shown
+# beside it: it hashes each of the five names folded through the locale's
+# table, which costs more than two compares of them.
+goals() {
+  awk '
+    { count[$1] = $2 }
+    function flat(name,   small, large, change) {
+      small = count[name "/1000"]; large = count[name "/1000000"]
+      change = 100 * (large - small) / small
+      printf "%-24s %8.1f at 10^3, %8.1f at 10^6: %+.1f%%", name, small, large, change
+      if (change > 10 || change < -10) { print "  FAIL: more than 10% apart"; ++failed } else print "  ok"
+    }
+    function cheap(name, compare, gated,   limit) {
+      limit = 3 * count[compare] + 150
+      printf "%-24s %8.1f against 3 x %s + 150 = %.1f", name, count[name "/1000000"], compare, limit
+      if (count[name "/1000000"] <= limit) print "  ok"
+      else if (gated) { print "  FAIL"; ++failed }
+      else print "  (not gated)"
+    }
+    END {
+      flat("indexFindNumber"); flat("indexFindNames")
+      cheap("indexFindNumber", "indexCompareNumber", 1)
+      cheap("indexFindNames", "indexCompareNames", 0)
+      exit failed > 0
+    }' "$1"
 }
 
 # count BINARY [flags]: "benchmark count" for every benchmark run.
@@ -106,7 +144,10 @@ case "${1:-}" in
   --check)
     build
     current=$work/counts
-    count build/bench/bench/qxappclient_bench >"$current"
+    countAll >"$current"
+    echo "the index's lookups against their goals:"
+    goals "$current" || { echo "FAIL: an index lookup misses its goal (above)." >&2; exit 1; }
+    echo
     printf '%-28s %10s %10s %8s\n' benchmark baseline now change
     if compare "$baseline" "$current"; then
       exit 0
@@ -122,7 +163,7 @@ case "${1:-}" in
   --update)
     build
     current=$work/counts
-    count build/bench/bench/qxappclient_bench >"$current"
+    countAll >"$current"
     {
       echo "# Instructions per operation of each benchmark, counted by callgrind on the"
       echo "# Release build of the preset \"bench\". .ci/bench.sh fails when one grows by"

@@ -12,7 +12,9 @@
 // call has no object), the same out-values and message, the same events
 // raised on the corresponding records, and after every call the same
 // fields of every record through the getters and, on every handle, the
-// last refusal the C++ reason overload gave.
+// last refusal the C++ reason overload gave. The qx_index_* calls work on
+// one index and its twin QXAppIndex, the records of the slots as entries and
+// probes, and must give the same keys.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -26,10 +28,12 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "allocation_injector.h"
 #include "appclient/qxappclient.h"
 #include "appclient/qxappclient_c.h"
+#include "appclient/qxappindex.h"
 #include "events/evevent.h"
 #include "netmsg/nwapplication.h"
 
@@ -226,8 +230,11 @@ enum Operation {
   kGetNumerics,
   kGetNumericsWithInstance,
   kStatusAndEventTexts,
+  kIndexAdd,
+  kIndexRemove,
+  kIndexFind,
 };
-constexpr Operation kLastOperation = kStatusAndEventTexts;
+constexpr Operation kLastOperation = kIndexFind;
 
 // Whether a named init or a numerics call takes the instance too.
 enum class Instance { kLeftOut, kGiven };
@@ -257,9 +264,15 @@ bool changesStepHandle(Operation operation) {
 
 class Run {
  public:
+  Run() {
+    if (qx_index_create(&index_) != QX_OK) fault("no index", 0);
+  }
   ~Run() {
     for (qx_app_t* handle : handles_) qx_app_destroy(handle);
+    qx_index_destroy(index_);
   }
+  Run(Run const&) = delete;
+  Run& operator=(Run const&) = delete;
 
   void step(FuzzedDataProvider& in);
 
@@ -317,6 +330,12 @@ class Run {
   void setNumerics(FuzzedDataProvider& in, Instance instance);
   void getNumerics(FuzzedDataProvider& in, Instance instance);
   void statusAndEventTexts(FuzzedDataProvider& in);
+  // The index's calls: a key of four, and the index handle null or not.
+  void indexAdd(FuzzedDataProvider& in);
+  void indexRemove(FuzzedDataProvider& in);
+  void indexFind(FuzzedDataProvider& in);
+  qx_index_t* takeIndex(FuzzedDataProvider& in) { return in.ConsumeBool() ? index_ : nullptr; }
+  std::uint64_t takeKey(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(0u, 3u); }
 
   // The slot a source stands for; kSlots for a record just made, -1 for any
   // other object.
@@ -347,6 +366,8 @@ class Run {
   std::unique_ptr<QXApplication> twins_[kSlots];
   // What qx_app_last_refusal must give for each handle.
   int reasons_[kSlots] = {};
+  qx_index_t* index_ = nullptr;
+  QXAppIndex twinIndex_;
   Events cppEvents_;
   int steps_ = 0;  // the steps run before this one
   // The step's slot, trouble, and the statuses its two calls gave.
@@ -606,6 +627,60 @@ void Run::statusAndEventTexts(FuzzedDataProvider& in) {
   if (qx_status_text(value) == nullptr) fail("a status without a text");
 }
 
+void Run::indexAdd(FuzzedDataProvider& in) {
+  qx_index_t* const index = takeIndex(in);
+  std::uint64_t const key = takeKey(in);
+  callC([&] { return qx_index_add(index, key, app()); });
+  callCpp(index != nullptr && record() != nullptr, [&] {
+    twinIndex_.add(key, *record());
+    return QX_OK;
+  });
+  if (qx_index_size(index_) != twinIndex_.size()) fail("the index sizes differ");
+}
+
+void Run::indexRemove(FuzzedDataProvider& in) {
+  qx_index_t* const index = takeIndex(in);
+  std::uint64_t const key = takeKey(in);
+  bool const nullAnswer = in.ConsumeBool();
+  int cRemoved = -1;
+  int cppRemoved = -1;
+  callC([&] { return qx_index_remove(index, key, nullAnswer ? nullptr : &cRemoved); });
+  callCpp(index != nullptr && !nullAnswer, [&] {
+    cppRemoved = twinIndex_.remove(key);
+    return QX_OK;
+  });
+  if (cRemoved != cppRemoved) fail("remove answers differ");
+}
+
+// Room for up to three keys, or a null array (allowed with room for none),
+// and a null count.
+void Run::indexFind(FuzzedDataProvider& in) {
+  qx_index_t const* const index = takeIndex(in);
+  std::size_t const capacity = in.ConsumeIntegralInRange(0u, 3u);
+  bool const nullKeys = in.ConsumeBool();
+  bool const nullFound = in.ConsumeBool();
+  std::uint64_t cKeys[3] = {99, 99, 99};
+  std::size_t cFound = 99;
+  std::uint64_t cppKeys[3] = {99, 99, 99};
+  std::size_t cppFound = 99;
+  callC([&] {
+    return qx_index_find(index, app(), nullKeys ? nullptr : cKeys, capacity,
+                         nullFound ? nullptr : &cFound);
+  });
+  bool const objects =
+      index != nullptr && record() != nullptr && !nullFound && !(nullKeys && capacity > 0);
+  callCpp(objects, [&] {
+    cppFound = 0;
+    std::vector<std::uint64_t> found;
+    cppFound = twinIndex_.find(*record(), found);
+    for (std::size_t i = 0; i < capacity && i < found.size(); ++i) cppKeys[i] = found[i];
+    return QX_OK;
+  });
+  if (cFound != cppFound || std::memcmp(cKeys, cppKeys, sizeof cKeys) != 0) {
+    fail("find answers differ");
+  }
+}
+
 void Run::step(FuzzedDataProvider& in) {
   auto const operation =
       static_cast<Operation>(in.ConsumeIntegralInRange(0, static_cast<int>(kLastOperation)));
@@ -678,6 +753,15 @@ void Run::step(FuzzedDataProvider& in) {
       break;
     case kStatusAndEventTexts:
       statusAndEventTexts(in);
+      break;
+    case kIndexAdd:
+      indexAdd(in);
+      break;
+    case kIndexRemove:
+      indexRemove(in);
+      break;
+    case kIndexFind:
+      indexFind(in);
       break;
   }
   if (cStatus_ != cppStatus_) fail("the C status is not what the C++ call gives");

@@ -8,6 +8,8 @@
 // not fails as surely as a catch that answers with the wrong status.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <ostream>
@@ -66,6 +68,8 @@ struct Objects {
     EXPECT_EQ(qx_app_set_numerics_with_instance(app, 1, 2, 3, 4), QX_OK);
     EXPECT_EQ(qx_app_create(&other), QX_OK);
     EXPECT_EQ(ev_handler_install(passOn, nullptr, &toRemove), EV_OK);
+    EXPECT_EQ(qx_index_create(&index), QX_OK);
+    EXPECT_EQ(qx_index_add(index, 1, app), QX_OK);
   }
   ~Objects() {
     for (ev_handler_t* installation : {installed, toRemove}) {
@@ -74,6 +78,8 @@ struct Objects {
       }
     }
     EXPECT_EQ(qx_app_release_session_msg(&msg), QX_OK);
+    qx_index_destroy(madeIndex);
+    qx_index_destroy(index);
     qx_app_destroy(made);
     qx_app_destroy(other);
     qx_app_destroy(app);
@@ -95,6 +101,11 @@ struct Objects {
   int same = -1;
   ev_handler_t* installed = nullptr;  // what ev_handler_install installs
   ev_handler_t* toRemove = nullptr;
+  qx_index_t* index = nullptr;  // holds app under key 1
+  qx_index_t* madeIndex = nullptr;
+  int removed = -1;
+  std::uint64_t keys[2] = {99, 99};
+  std::size_t found = 99;
 };
 
 // The statuses of one of the two interfaces.
@@ -166,6 +177,17 @@ Entry const kEntries[] = {
        return qx_app_get_numerics_with_instance(o.handle(1, o.app), &o.ids[0], &o.ids[1], &o.ids[2],
                                                 &o.ids[3]);
      }},
+    {"qx_index_create", kQx, 1, Throws::kBadAlloc,
+     [](Objects& o) { return qx_index_create(o.handle(1, &o.madeIndex)); }},
+    {"qx_index_add", kQx, 2, Throws::kBadAlloc,
+     [](Objects& o) { return qx_index_add(o.handle(1, o.index), 2, o.handle(2, o.other)); }},
+    {"qx_index_remove", kQx, 2, Throws::kNothing,
+     [](Objects& o) { return qx_index_remove(o.handle(1, o.index), 1, o.handle(2, &o.removed)); }},
+    {"qx_index_find", kQx, 4, Throws::kBadAlloc,
+     [](Objects& o) {
+       return qx_index_find(o.handle(1, o.index), o.handle(2, o.app), o.handle(3, o.keys), 2,
+                            o.handle(4, &o.found));
+     }},
     {"ev_handler_install", kEv, 2, Throws::kBadAlloc,
      [](Objects& o) {
        return ev_handler_install(o.handle(1, &passOn), nullptr, o.handle(2, &o.installed));
@@ -204,6 +226,10 @@ TEST_P(CEntryPoints, NullHandleInEachPosition) {
     EXPECT_EQ(o.same, -1);
     EXPECT_EQ(std::vector<int>(std::begin(o.ids), std::end(o.ids)), std::vector<int>(4, -1));
     EXPECT_EQ(o.msg.scopeName, nullptr);
+    EXPECT_EQ(o.removed, -1);
+    EXPECT_EQ(o.found, 99u);
+    EXPECT_EQ(o.keys[0], 99u);
+    EXPECT_EQ(qx_index_size(o.index), 1u);
   }
   Objects o;
   EXPECT_NE(entry.call(o), entry.family.nullHandle);

@@ -4,7 +4,8 @@
 ctypes, asks its version, names an application, sees a refusal through a C
 handler of the stand-in's event bridge (libQxLib, loaded with it) and learns
 the reason of each refusal without one, fills a session message, makes a
-record from it and releases it.
+record from it, finds both records in an index of known applications, and
+releases them.
 
 usage: c_interface_ctypes.py LIBRARY   (the path of libqxappclient.so.1)
 """
@@ -76,6 +77,16 @@ def main(path):
     construct = bind(lib, "qx_app_construct_session_msg", ctypes.c_int, app_p, msg_p)
     release = bind(lib, "qx_app_release_session_msg", ctypes.c_int, msg_p)
     init_from_msg = bind(lib, "qx_app_init_from_session_msg", ctypes.c_int, app_p, msg_p)
+    index_p = ctypes.c_void_p
+    index_create = bind(lib, "qx_index_create", ctypes.c_int, ctypes.POINTER(index_p))
+    index_destroy = bind(lib, "qx_index_destroy", None, index_p)
+    index_add = bind(lib, "qx_index_add", ctypes.c_int, index_p, ctypes.c_uint64, app_p)
+    index_remove = bind(lib, "qx_index_remove", ctypes.c_int, index_p, ctypes.c_uint64,
+                        ctypes.POINTER(ctypes.c_int))
+    index_find = bind(lib, "qx_index_find", ctypes.c_int, index_p, app_p,
+                      ctypes.POINTER(ctypes.c_uint64), ctypes.c_size_t,
+                      ctypes.POINTER(ctypes.c_size_t))
+    index_size = bind(lib, "qx_index_size", ctypes.c_size_t, index_p)
     install = bind(lib, "ev_handler_install", ctypes.c_int, EventHandler, ctypes.c_void_p,
                    ctypes.POINTER(ctypes.c_void_p))
     remove = bind(lib, "ev_handler_remove", ctypes.c_int, ctypes.c_void_p)
@@ -140,6 +151,25 @@ def main(path):
         try:
             expect("qx_app_init_from_session_msg", init_from_msg(received, ctypes.byref(msg)))
             assert vorlen_id(received) == 12
+            # Both name the application by its number string: an index of
+            # the two finds both, ascending, and says how many when given
+            # room for fewer.
+            index = index_p()
+            expect("qx_index_create", index_create(ctypes.byref(index)))
+            try:
+                expect("qx_index_add", index_add(index, 2**64 - 1, app))
+                expect("qx_index_add", index_add(index, 7, received))
+                keys = (ctypes.c_uint64 * 2)()
+                found = ctypes.c_size_t(99)
+                expect("qx_index_find", index_find(index, app, keys, 1, ctypes.byref(found)))
+                assert (found.value, keys[0], keys[1]) == (2, 7, 0), (found.value, list(keys))
+                expect("qx_index_find", index_find(index, app, keys, 2, ctypes.byref(found)))
+                assert list(keys) == [7, 2**64 - 1], list(keys)
+                removed = ctypes.c_int(-1)
+                expect("qx_index_remove", index_remove(index, 7, ctypes.byref(removed)))
+                assert (removed.value, index_size(index)) == (1, 1), removed.value
+            finally:
+                index_destroy(index)
         finally:
             destroy(received)
         expect("qx_app_release_session_msg", release(ctypes.byref(msg)))
@@ -149,8 +179,8 @@ def main(path):
     finally:
         destroy(app)
         expect_ev("ev_handler_remove", remove(installation))
-    print("ctypes: record named, refusals seen and explained, message filled, received and "
-          "released")
+    print("ctypes: record named, refusals seen and explained, message filled, received, "
+          "indexed and released")
 
 
 if __name__ == "__main__":

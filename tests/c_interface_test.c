@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: Apache-2.0 */
 /* The C interface walked as a C component uses it: a named identity, the
  * ids, a number string, the session message sent and received, compare, copy
- * and assignment,
+ * and assignment, an index of known applications,
  * a refusal, C event handlers through the stand-in's bridge, and the null
  * handles the C layer answers for itself. Built as C99 and as C11; it exits
  * 0 when every check holds. */
@@ -134,6 +134,56 @@ static void compare_copy_assign(qx_app_t* app) {
   CHECK(qx_app_get_client(other) != qx_app_get_client(app));
   qx_app_destroy(copy);
   qx_app_destroy(other);
+}
+
+/* Two records with the same names under two keys, and one with other names:
+ * find gives the two, ascending, and their number even when given room for
+ * fewer. */
+static void known_applications(void) {
+  qx_index_t* index = NULL;
+  qx_app_t* known = NULL;
+  qx_app_t* probe = NULL;
+  uint64_t keys[2] = {99, 99};
+  size_t found = 99;
+  int removed = -1;
+  c_check_row = "known applications";
+  CHECK_INT(qx_index_create(&index), QX_OK);
+  CHECK_INT(qx_app_create(&known), QX_OK);
+  CHECK_INT(qx_app_create(&probe), QX_OK);
+  CHECK_INT(qx_app_init_names(known, "scope", "client01", 7, "sub", "set"), QX_OK);
+  CHECK_INT(qx_index_add(index, 30, known), QX_OK);
+  CHECK_INT(qx_index_add(index, 4, known), QX_OK);
+  CHECK_INT(qx_app_init_names(known, "scope", "client02", 7, "sub", "set"), QX_OK);
+  CHECK_INT(qx_index_add(index, 5, known), QX_OK);
+  CHECK_INT(qx_app_init_names(probe, "SCOPE", "Client01", 7, "sub", "set"), QX_OK);
+  CHECK_INT(qx_index_find(index, probe, keys, 1, &found), QX_OK);
+  CHECK(found == 2 && keys[0] == 4 && keys[1] == 99);
+  CHECK_INT(qx_index_find(index, probe, keys, 2, &found), QX_OK);
+  CHECK(found == 2 && keys[0] == 4 && keys[1] == 30);
+  CHECK_INT(qx_index_find(index, probe, NULL, 0, &found), QX_OK);
+  CHECK(found == 2);
+  CHECK_INT(qx_index_remove(index, 4, &removed), QX_OK);
+  CHECK_INT(removed, 1);
+  CHECK_INT(qx_index_remove(index, 4, &removed), QX_OK);
+  CHECK_INT(removed, 0);
+  CHECK(qx_index_size(index) == 2);
+
+  found = 99;
+  CHECK_INT(qx_index_find(index, probe, NULL, 1, &found), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_find(NULL, probe, keys, 2, &found), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_find(index, NULL, keys, 2, &found), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_find(index, probe, keys, 2, NULL), QX_NULL_HANDLE);
+  CHECK(found == 99);
+  CHECK_INT(qx_index_add(NULL, 1, probe), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_add(index, 1, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_remove(NULL, 5, &removed), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_remove(index, 5, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_create(NULL), QX_NULL_HANDLE);
+  CHECK(qx_index_size(NULL) == 0 && qx_index_size(index) == 2);
+  qx_index_destroy(NULL);
+  qx_index_destroy(index);
+  qx_app_destroy(known);
+  qx_app_destroy(probe);
 }
 
 /* Each refusal leaves its reason on the handle, whether it raised an event
@@ -328,6 +378,7 @@ int main(void) {
   session_message(app);
   received_message(app);
   compare_copy_assign(app);
+  known_applications();
   refusals(app);
   version();
   events(app);

@@ -1,0 +1,477 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "appclient/qxappindex.h"
+
+#include <ctype.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <numeric>
+
+// Layout. Entries live in one vector and are named by their position (0
+// names none). Three open-addressing tables find them: by key, by the hash
+// of their folded names (the first entry of a list of entries with that
+// hash), and, through the text itself, by number string (each number text
+// heads the list of entries that hold it). Texts are interned by their
+// bytes with a count of the entries holding them; the four names other than
+// the client's are interned together with the type, as one text, since a
+// receiver's applications share them far more often than client names.
+
+namespace {
+
+constexpr std::uint64_t kSeed = 0xcbf29ce484222325;  // FNV-1a
+constexpr std::uint64_t kPrime = 0x100000001b3;
+
+std::uint64_t hashBytes(char const* bytes, std::size_t size) {
+  std::uint64_t hash = kSeed;
+  for (std::size_t pos = 0; pos < size; ++pos)
+    hash = (hash ^ static_cast<unsigned char>(bytes[pos])) * kPrime;
+  return hash;
+}
+
+// The fold of each byte value, as strcasecmp folds it: glibc's compares
+// the tolower of each byte in the locale in effect for the thread, read from
+// this same table, so texts strcasecmp calls equal hash alike. Fetched once
+// a hash, since a call of tolower for each byte would cost more than the
+// comparison the index saves.
+std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
+
+// Hashes text and its NUL, each byte folded by fold. Measured first, so that
+// no byte is tested for the NUL, and taken eight folded bytes to a word: a
+// lookup hashes every name, and these steps are most of its cost.
+std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* text) {
+  std::size_t const size = std::strlen(text) + 1;
+  auto const folded = [fold, text](std::size_t pos, int shift) {
+    return static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(fold[static_cast<unsigned char>(text[pos])]))
+           << shift;
+  };
+  std::size_t pos = 0;
+  for (; pos + 8 <= size; pos += 8) {
+    std::uint64_t const word = folded(pos, 0) | folded(pos + 1, 8) | folded(pos + 2, 16) |
+                               folded(pos + 3, 24) | folded(pos + 4, 32) | folded(pos + 5, 40) |
+                               folded(pos + 6, 48) | folded(pos + 7, 56);
+    hash = (hash ^ word) * kPrime;
+  }
+  for (; pos < size; ++pos) hash = (hash ^ folded(pos, 0)) * kPrime;
+  return hash;
+}
+
+// FNV's low bits are weak; the tables index by the mixed hash.
+std::size_t spread(std::uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccd;
+  hash ^= hash >> 33;
+  return static_cast<std::size_t>(hash);
+}
+
+// Linear probing over a power-of-two array, at most half full; kEmpty (T{})
+// marks an empty slot. The caller gives the hash and the test of each lookup, and
+// hashOf(value) for the values the table moves when it grows or closes a
+// gap.
+template <typename T>
+class Slots {
+ public:
+  static constexpr T kEmpty{};
+
+  Slots() : slots_(8) {}
+
+  template <typename Match>
+  T const* find(std::uint64_t hash, Match match) const {
+    std::size_t const mask = slots_.size() - 1;
+    for (std::size_t pos = spread(hash) & mask; slots_[pos] != kEmpty; pos = (pos + 1) & mask) {
+      if (match(slots_[pos])) return &slots_[pos];
+    }
+    return nullptr;
+  }
+
+  // The slot of a value the table holds.
+  // cppcheck-suppress constParameter
+  T const* slotOf(std::uint64_t hash, T value) const {
+    std::size_t const mask = slots_.size() - 1;
+    std::size_t pos = spread(hash) & mask;
+    while (slots_[pos] != value) pos = (pos + 1) & mask;
+    return &slots_[pos];
+  }
+
+  // Room for one more value, so that insert cannot fail. Throws
+  // std::bad_alloc and then holds what it held.
+  template <typename HashOf>
+  void reserveOne(HashOf hashOf) {
+    if ((used_ + 1) * 2 <= slots_.size()) return;
+    std::vector<T> grown(slots_.size() * 2);
+    for (T value : slots_) {
+      if (value != kEmpty) place(grown, hashOf(value), value);
+    }
+    slots_.swap(grown);
+  }
+
+  void insert(std::uint64_t hash, T value) {
+    place(slots_, hash, value);
+    ++used_;
+  }
+
+  void set(T const* slot, T value) {
+    slots_[static_cast<std::size_t>(slot - slots_.data())] = value;
+  }
+
+  // Empties slot and moves back the values after it that would no longer be
+  // found across the gap.
+  template <typename HashOf>
+  void erase(T const* slot, HashOf hashOf) {
+    std::size_t const mask = slots_.size() - 1;
+    std::size_t hole = static_cast<std::size_t>(slot - slots_.data());
+    for (std::size_t pos = (hole + 1) & mask; slots_[pos] != kEmpty; pos = (pos + 1) & mask) {
+      std::size_t const home = spread(hashOf(slots_[pos])) & mask;
+      if (((pos - home) & mask) >= ((pos - hole) & mask)) {
+        slots_[hole] = slots_[pos];
+        hole = pos;
+      }
+    }
+    slots_[hole] = kEmpty;
+    --used_;
+  }
+
+  std::size_t size() const { return used_; }
+  std::vector<T> const& all() const { return slots_; }
+
+ private:
+  static void place(std::vector<T>& slots, std::uint64_t hash, T value) {
+    std::size_t const mask = slots.size() - 1;
+    std::size_t pos = spread(hash) & mask;
+    while (slots[pos] != kEmpty) pos = (pos + 1) & mask;
+    slots[pos] = value;
+  }
+
+  std::vector<T> slots_;
+  std::size_t used_ = 0;
+};
+
+// An interned text: this header, then its bytes, in one block.
+struct Text {
+  std::uint32_t refs;        // entries holding it
+  std::uint32_t numberHead;  // the first entry whose number string it is; 0: none
+};
+
+char const* bytesOf(Text const* text) {
+  return static_cast<char const*>(static_cast<void const*>(text + 1));
+}
+
+// The texts of one kind, each held once. sizeOf measures a held text from
+// its bytes, so that no size is stored beside them.
+class Pool {
+ public:
+  explicit Pool(std::size_t (*sizeOf)(char const*)) : sizeOf_(sizeOf) {}
+  Pool(Pool const&) = delete;
+  Pool& operator=(Pool const&) = delete;
+  ~Pool() {
+    for (Text* text : slots_.all()) ::operator delete(text);
+  }
+
+  // The hash each held text was placed by.
+  auto hashOf() const {
+    return [this](Text const* text) { return hashBytes(bytesOf(text), sizeOf_(bytesOf(text))); };
+  }
+
+  Text* find(char const* bytes, std::size_t size) const {
+    // The first byte tells most other texts apart without a call.
+    Text* const* const found = slots_.find(hashBytes(bytes, size), [&](Text const* text) {
+      char const* const held = bytesOf(text);
+      return held[0] == bytes[0] && sizeOf_(held) == size && std::memcmp(held, bytes, size) == 0;
+    });
+    return found != nullptr ? *found : nullptr;
+  }
+
+  // The text of these bytes with one more holder. Throws std::bad_alloc and
+  // then holds what it held.
+  Text* hold(char const* bytes, std::size_t size) {
+    Text* text = find(bytes, size);
+    if (text == nullptr) {
+      slots_.reserveOne(hashOf());
+      text = new (::operator new(sizeof(Text) + size)) Text{0, 0};
+      std::memcpy(text + 1, bytes, size);
+      slots_.insert(hashBytes(bytes, size), text);
+    }
+    ++text->refs;
+    return text;
+  }
+
+  // One holder fewer; the last frees the text. Null is no text.
+  void release(Text* text) {
+    if (text == nullptr || --text->refs > 0) return;
+    char const* const bytes = bytesOf(text);
+    slots_.erase(slots_.slotOf(hashBytes(bytes, sizeOf_(bytes)), text), hashOf());
+    ::operator delete(text);
+  }
+
+ private:
+  std::size_t (*sizeOf_)(char const*);
+  Slots<Text*> slots_;
+};
+
+std::size_t textSize(char const* bytes) { return std::strlen(bytes) + 1; }
+
+// The other names' text: scope, subclient, instance and backup set, each
+// with its NUL, then the type's four bytes.
+constexpr std::size_t kOtherNames = 4;
+constexpr std::size_t kRestCapacity =
+    (kOtherNames * QXApplication::kNameCapacity) + sizeof(QXAppType);
+
+std::size_t restSize(char const* bytes) {
+  char const* end = bytes;
+  for (std::size_t pos = 0; pos < kOtherNames; ++pos) end += std::strlen(end) + 1;
+  return static_cast<std::size_t>(end - bytes) + sizeof(QXAppType);
+}
+
+struct Entry {
+  std::uint64_t key;
+  std::uint64_t namesHash;
+  Text* number;
+  Text* client;  // null for a null client name
+  Text* rest;
+  std::uint32_t numberPrev, numberNext;  // the list of entries holding the same number text
+  std::uint32_t namesPrev, namesNext;    // the list of entries with the same names hash
+};
+
+bool sameName(char const* left, char const* right) {
+  if (left == nullptr || right == nullptr) return left == right;
+  return strcasecmp(left, right) == 0;
+}
+
+}  // namespace
+
+// Read by State below, which cppcheck does not see.
+struct QXAppIndex::Fields {
+  // cppcheck-suppress unusedStructMember
+  char const* number;
+  // cppcheck-suppress unusedStructMember
+  char const* client;
+  // cppcheck-suppress unusedStructMember
+  char const* others[kOtherNames];  // scope, subclient, instance, backup set
+  QXAppType appType;
+  // cppcheck-suppress unusedStructMember
+  bool hasNumber;
+  // cppcheck-suppress unusedStructMember
+  bool hasNames;
+};
+
+QXAppIndex::Fields QXAppIndex::fieldsOf(QXApplication const& record) {
+  return Fields{
+      record.numberString_,
+      record.clientName_,
+      {record.scopeName_, record.subclientName_, record.instanceName_, record.backupSetName_},
+      record.appType_,
+      record.hasNumber_,
+      record.hasNames_};
+}
+
+namespace {
+
+std::uint64_t namesHash(char const* client, char const* const (&others)[kOtherNames],
+                        QXAppType appType) {
+  std::int32_t const* const fold = foldTable();
+  std::uint64_t hash = std::accumulate(
+      std::begin(others), std::end(others), kSeed,
+      [fold](std::uint64_t sum, char const* name) { return hashFolded(sum, fold, name); });
+  // A null client name hashes as the empty one; the names test tells them
+  // apart.
+  hash = hashFolded(hash, fold, client != nullptr ? client : "");
+  auto const type = static_cast<std::uint32_t>(appType);
+  for (int shift = 0; shift < 32; shift += 8) hash = (hash ^ ((type >> shift) & 0xFFU)) * kPrime;
+  return hash;
+}
+
+}  // namespace
+
+struct QXAppIndex::State {
+  std::vector<Entry> entries{Entry{}};  // entries[0] stands for none
+  std::uint32_t freeHead = 0;           // removed entries, chained through numberNext
+  Slots<std::uint32_t> keys;            // every held entry, by key
+  Slots<std::uint32_t> namesHeads;      // the first entry of each names hash's list
+  Pool texts{textSize};                 // number strings and client names
+  Pool rests{restSize};                 // the other names with the type
+
+  auto keyHash() const {
+    return [this](std::uint32_t entryId) { return entries[entryId].key; };
+  }
+  auto namesHeadHash() const {
+    return [this](std::uint32_t entryId) { return entries[entryId].namesHash; };
+  }
+  std::uint32_t const* keySlot(std::uint64_t key) const {
+    return keys.find(key,
+                     [this, key](std::uint32_t entryId) { return entries[entryId].key == key; });
+  }
+
+  static bool sameNames(Fields const& probe, Entry const& entry) {
+    if (!sameName(probe.client, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
+      return false;
+    }
+    char const* held = bytesOf(entry.rest);
+    for (char const* name : probe.others) {
+      if (strcasecmp(name, held) != 0) return false;
+      held += std::strlen(held) + 1;
+    }
+    return std::memcmp(&probe.appType, held, sizeof probe.appType) == 0;
+  }
+
+  void add(std::uint64_t key, Fields const& fields) {
+    // First everything that may throw, undone when a later step throws.
+    char rest[kRestCapacity];
+    char* end = rest;
+    for (char const* name : fields.others) {
+      std::size_t const size = std::strlen(name) + 1;
+      std::memcpy(end, name, size);
+      end += size;
+    }
+    std::memcpy(end, &fields.appType, sizeof fields.appType);
+    end += sizeof fields.appType;
+
+    Text* const number = texts.hold(fields.number, textSize(fields.number));
+    Text* client = nullptr;
+    Text* others = nullptr;
+    try {
+      if (fields.client != nullptr) client = texts.hold(fields.client, textSize(fields.client));
+      others = rests.hold(rest, static_cast<std::size_t>(end - rest));
+      keys.reserveOne(keyHash());
+      namesHeads.reserveOne(namesHeadHash());
+      if (entries.size() == entries.capacity()) entries.reserve(entries.size() * 2);
+    } catch (...) {
+      rests.release(others);
+      texts.release(client);
+      texts.release(number);
+      throw;
+    }
+
+    // Then the changes, none of which allocates. A replaced entry lets go
+    // of its texts only now, after the new ones are held, so that a text
+    // both hold stays.
+    std::uint32_t entryId = 0;
+    if (std::uint32_t const* const slot = keySlot(key)) {
+      entryId = *slot;
+      detach(entryId);
+    } else {
+      entryId = takeId();
+      keys.insert(key, entryId);
+    }
+    Entry& entry = entries[entryId];
+    entry = Entry{key,
+                  namesHash(fields.client, fields.others, fields.appType),
+                  number,
+                  client,
+                  others,
+                  0,
+                  number->numberHead,
+                  0,
+                  0};
+    if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = entryId;
+    number->numberHead = entryId;
+    std::uint64_t const hash = entry.namesHash;
+    std::uint32_t const* const head = namesHeads.find(
+        hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    if (head != nullptr) {
+      entry.namesNext = *head;
+      entries[*head].namesPrev = entryId;
+      namesHeads.set(head, entryId);
+    } else {
+      namesHeads.insert(hash, entryId);
+    }
+  }
+
+  std::uint32_t takeId() {
+    if (freeHead == 0) {
+      entries.emplace_back();
+      return static_cast<std::uint32_t>(entries.size() - 1);
+    }
+    std::uint32_t const entryId = freeHead;
+    freeHead = entries[entryId].numberNext;
+    return entryId;
+  }
+
+  // Takes the entry entryId out of its two lists and lets go of its texts; its key
+  // slot stays.
+  void detach(std::uint32_t entryId) {
+    Entry const& entry = entries[entryId];
+    if (entry.numberPrev != 0) {
+      entries[entry.numberPrev].numberNext = entry.numberNext;
+    } else {
+      entry.number->numberHead = entry.numberNext;
+    }
+    if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = entry.numberPrev;
+    if (entry.namesPrev != 0) {
+      entries[entry.namesPrev].namesNext = entry.namesNext;
+    } else {
+      std::uint32_t const* const head = namesHeads.slotOf(entry.namesHash, entryId);
+      if (entry.namesNext != 0) {
+        namesHeads.set(head, entry.namesNext);
+      } else {
+        namesHeads.erase(head, namesHeadHash());
+      }
+    }
+    if (entry.namesNext != 0) entries[entry.namesNext].namesPrev = entry.namesPrev;
+    texts.release(entry.number);
+    texts.release(entry.client);
+    rests.release(entry.rest);
+  }
+
+  int remove(std::uint64_t key) {
+    std::uint32_t const* const slot = keySlot(key);
+    if (slot == nullptr) return 0;
+    std::uint32_t const entryId = *slot;
+    detach(entryId);
+    keys.erase(slot, keyHash());
+    entries[entryId].numberNext = freeHead;
+    freeHead = entryId;
+    return 1;
+  }
+
+  void find(Fields const& probe, std::vector<std::uint64_t>& found) const {
+    if (probe.hasNumber) {
+      Text const* const number = texts.find(probe.number, textSize(probe.number));
+      if (number == nullptr) return;
+      for (std::uint32_t entryId = number->numberHead; entryId != 0;
+           entryId = entries[entryId].numberNext) {
+        found.push_back(entries[entryId].key);
+      }
+      return;
+    }
+    if (!probe.hasNames) return;
+    std::uint64_t const hash = namesHash(probe.client, probe.others, probe.appType);
+    std::uint32_t const* const head = namesHeads.find(
+        hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    if (head == nullptr) return;
+    // Entries share a list by their hash alone: each is held to the names.
+    for (std::uint32_t entryId = *head; entryId != 0; entryId = entries[entryId].namesNext) {
+      if (sameNames(probe, entries[entryId])) found.push_back(entries[entryId].key);
+    }
+  }
+};
+
+QXAppIndex::QXAppIndex() = default;
+QXAppIndex::~QXAppIndex() = default;
+QXAppIndex::QXAppIndex(QXAppIndex&& other) noexcept = default;
+QXAppIndex& QXAppIndex::operator=(QXAppIndex&& other) noexcept = default;
+
+int QXAppIndex::add(std::uint64_t key, QXApplication const& record) {
+  if (state_ == nullptr) state_ = std::make_unique<State>();
+  state_->add(key, fieldsOf(record));
+  return 1;
+}
+
+int QXAppIndex::remove(std::uint64_t key) { return state_ != nullptr ? state_->remove(key) : 0; }
+
+std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64_t>& keys) const {
+  keys.clear();
+  if (state_ == nullptr) return 0;
+  try {
+    state_->find(fieldsOf(probe), keys);
+  } catch (...) {
+    keys.clear();
+    throw;
+  }
+  if (keys.size() > 1) std::sort(keys.begin(), keys.end());
+  return keys.size();
+}
+
+std::size_t QXAppIndex::size() const { return state_ != nullptr ? state_->keys.size() : 0; }

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: Apache-2.0
+// QXAppIndex: the known applications of a receiver, each under a caller's
+// key, and the keys a record names, exactly as QXApplication::compare
+// decides.
+//
+// An entry holds what compare reads of its other record: the number string
+// (even when the record's flag says it has none, since compare reads it as
+// it stands), the scope, client, subclient, instance and backup set names,
+// the null client name as null, and the application type. Flags, ids and
+// the short client and application type names are not held. Texts held by
+// several entries are stored once.
+//
+// Letter case is folded as strcasecmp folds it in the locale in effect. The
+// folding is taken when add runs; a program that changes LC_CTYPE (or the
+// thread's locale) between add and find gets the new locale's answers only
+// for the entries it adds again after the change.
+//
+// Thread rule: find and size may run side by side on an index that no thread
+// changes; add, remove, moves and destruction need one thread at a time.
+#ifndef QX_APPCLIENT_QXAPPINDEX_H_
+#define QX_APPCLIENT_QXAPPINDEX_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "appclient/qxappclient.h"
+
+class QXAPPCLIENT_EXPORT QXAppIndex {
+ public:
+  // An empty index; allocates nothing.
+  QXAppIndex();
+  ~QXAppIndex();
+  // Moves take the entries; the index moved from is empty and may be used
+  // and assigned to. Copies are not offered: an index of millions is copied
+  // by adding its records again, on purpose.
+  QXAppIndex(QXAppIndex&& other) noexcept;
+  QXAppIndex& operator=(QXAppIndex&& other) noexcept;
+  QXAppIndex(QXAppIndex const&) = delete;
+  QXAppIndex& operator=(QXAppIndex const&) = delete;
+
+  // Holds under key what compare reads of record, replacing what key held.
+  // Keeps no pointer into record. Returns 1. Throws std::bad_alloc when
+  // memory is not obtained, and then the index is as it was.
+  int add(std::uint64_t key, QXApplication const& record);
+  // 1 when key was held (and is no longer), else 0.
+  int remove(std::uint64_t key);
+  // Replaces what keys held with every key whose entry probe names, that is
+  // probe.compare(r) == 1 for a record r holding the entry's fields, in
+  // ascending order; returns how many. A probe with a number string matches
+  // by its bytes alone, a probe with names only by names and type, a probe
+  // with neither matches nothing. Throws std::bad_alloc when keys cannot
+  // grow; keys is then empty.
+  std::size_t find(QXApplication const& probe, std::vector<std::uint64_t>& keys) const;
+  std::size_t size() const;
+
+ private:
+  struct State;
+  // What compare reads of a record, pointing into it; defined in the source.
+  struct Fields;
+  QXAPPCLIENT_LOCAL static Fields fieldsOf(QXApplication const& record);
+
+  std::unique_ptr<State> state_;  // null until the first add, and after a move
+};
+
+#endif  // QX_APPCLIENT_QXAPPINDEX_H_

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: Apache-2.0
+// Fuzzes QXAppIndex against compare. The input decodes into records made
+// every way a record can be made (named inits of both forms, init and
+// setNumberString with number strings, received messages with either flag
+// cleared, named inits whose client-name buffer is not obtained, fresh
+// records), from a few texts that differ in letter case only, and into a
+// sequence of adds, replacements and removals under a few keys, some of
+// whose adds meet an allocation failure. Beside the index lies a plain map
+// of the same keys to copies of the records. After every step, every record
+// made so far is a probe: find must give, in ascending order, exactly the
+// keys of the map whose record the probe names by compare.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "allocation_injector.h"
+#include "appclient/qxappclient.h"
+#include "appclient/qxappindex.h"
+#include "event_recorder.h"
+#include "netmsg/nwapplication.h"
+
+namespace {
+
+void check(bool ok, char const* what) {
+  if (!ok) {
+    std::fprintf(stderr, "index_fuzzer: %s\n", what);
+    std::abort();
+  }
+}
+
+std::vector<EvReport> raised;
+
+// Texts that collide under letter case, the empty one, and number strings
+// that differ in case or only as numbers.
+char const* const kTexts[] = {"",  "a",      "A",       "ab",  "aB", "AB",
+                              "b", "12:345", "12:0345", "7:x", "7:X"};
+
+char const* takeText(FuzzedDataProvider& in) { return in.PickValueInArray(kTexts); }
+
+QXAppType takeType(FuzzedDataProvider& in) { return QXAppType{in.ConsumeIntegralInRange(-1, 1)}; }
+
+// One step of making a record; a record is made by several in a row. What
+// each init returns does not matter here: the record stands as it leaves it.
+void makeStep(FuzzedDataProvider& in, QXApplication& record) {
+  switch (in.ConsumeIntegralInRange(0, 6)) {
+    case 0:
+      static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in),
+                                    takeText(in), takeText(in)));
+      break;
+    case 1:
+      static_cast<void>(
+          record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in)));
+      break;
+    case 2:
+      static_cast<void>(record.init(takeText(in)));
+      break;
+    case 3:
+      record.setNumberString(takeText(in));
+      break;
+    case 4: {
+      // The client-name buffer is not obtained: the scope name is stored,
+      // the client name dropped.
+      qxtest::FailNothrowNew failClient(1);
+      static_cast<void>(record.init(takeText(in), "x", takeType(in), "x", "x", "x"));
+      break;
+    }
+    case 5: {
+      // Received from another record, with a flag cleared or not; a flag
+      // cleared keeps that part's fields as they were.
+      QXApplication sender;
+      static_cast<void>(sender.init(takeText(in), takeText(in), takeType(in), takeText(in),
+                                    takeText(in), takeText(in)));
+      static_cast<void>(sender.init(takeText(in)));
+      NWApplication msg{};
+      check(sender.constructSessionMsg(msg) == 1, "sender's message");
+      msg.hasNames = in.ConsumeBool() ? 1 : 0;
+      msg.hasNumber = msg.hasNames == 0 || in.ConsumeBool() ? 1 : 0;
+      check(record.initFromSessionMsg(msg) == 1, "received message");
+      QXApplication::releaseSessionMsg(msg);
+      break;
+    }
+    default:
+      record = QXApplication();
+      break;
+  }
+}
+
+void checkFinds(QXAppIndex const& index, std::map<std::uint64_t, QXApplication> const& model,
+                std::vector<QXApplication> const& probes) {
+  check(index.size() == model.size(), "size");
+  std::vector<std::uint64_t> found{99};
+  for (QXApplication const& probe : probes) {
+    std::vector<std::uint64_t> expected;
+    for (auto const& [key, record] : model) {
+      if (probe.compare(record) == 1) expected.push_back(key);
+    }
+    check(index.find(probe, found) == found.size(), "find's count");
+    check(found == expected, "find differs from compare");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+  EvEvent::setHandler(&qxtest::recordEvent, &raised);
+  FuzzedDataProvider in(data, size);
+  QXAppIndex index;
+  std::map<std::uint64_t, QXApplication> model;
+  std::vector<QXApplication> probes;
+  while (in.remaining_bytes() > 0) {
+    std::uint64_t const key = in.ConsumeIntegralInRange<std::uint64_t>(0, 7);
+    switch (in.ConsumeIntegralInRange(0, 3)) {
+      case 0:
+        check(index.remove(key) == (model.erase(key) == 1 ? 1 : 0), "remove's result");
+        break;
+      case 1: {
+        // A record made before, added again under this key, so that equal
+        // records share lists; some adds fail, and leave the index as it was.
+        QXApplication const record =
+            probes.empty() ? QXApplication()
+                           : probes[in.ConsumeIntegralInRange<std::size_t>(0, probes.size() - 1)];
+        int const failAt = in.ConsumeIntegralInRange(0, 8);
+        bool threw = false;
+        try {
+          qxtest::ThrowingNew fail(failAt);
+          index.add(key, record);
+        } catch (std::bad_alloc const&) {
+          threw = true;
+        }
+        if (!threw) model.insert_or_assign(key, record);
+        break;
+      }
+      default: {
+        QXApplication record;
+        int const steps = in.ConsumeIntegralInRange(1, 3);
+        for (int i = 0; i < steps; ++i) makeStep(in, record);
+        check(index.add(key, record) == 1, "add's result");
+        model.insert_or_assign(key, record);
+        probes.push_back(record);
+        break;
+      }
+    }
+    checkFinds(index, model, probes);
+    raised.clear();
+  }
+  // Moved, the index keeps its answers, and the one moved from is empty.
+  QXAppIndex moved(std::move(index));
+  checkFinds(moved, model, probes);
+  checkFinds(index, {}, probes);
+  return 0;
+}

@@ -1,0 +1,436 @@
+// SPDX-License-Identifier: Apache-2.0
+// QXAppIndex held to compare: a table of probe and entry pairs, each looked
+// up in an index that holds the entry among others; replacement, removal,
+// moves, allocation failure; and letter case in a Latin-1 locale.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appclient/qxappclient.h"
+#include "appclient/qxappindex.h"
+#include "test_support.h"
+
+namespace {
+
+using Keys = std::vector<std::uint64_t>;
+using Fill = void (*)(QXApplication&);
+
+void names(QXApplication& r, char const* scope = "Scope", char const* client = "client01",
+           int type = 7, char const* instance = "inst", char const* subclient = "sub",
+           char const* backupSet = "bset") {
+  ASSERT_EQ(r.init(scope, client, static_cast<QXAppType>(type), instance, subclient, backupSet), 1);
+}
+
+// A named init whose client-name buffer is not obtained keeps the new scope
+// name and leaves no client name.
+void dropClient(QXApplication& r) {
+  qxtest::FailNothrowNew failClient(1);
+  ASSERT_EQ(r.init("Scope", "x", QXAppType{}, "x", "x", "x"), 0);
+  ASSERT_EQ(r.getClient(), nullptr);
+}
+
+// A record received with hasNumber 0 after holding a number string: the
+// flag is clear, the number string stays, and compare reads it.
+void receiveNamesOnly(QXApplication& r) {
+  ASSERT_EQ(r.init("12:345"), 1);
+  NWApplication msg{};
+  names(r);
+  ASSERT_EQ(r.constructSessionMsg(msg), 1);
+  msg.hasNumber = 0;
+  ASSERT_EQ(r.initFromSessionMsg(msg), 1);
+  QXApplication::releaseSessionMsg(msg);
+  ASSERT_EQ(r.getAppNumberString(), nullptr);
+}
+
+struct Pair {
+  char const* name;
+  Fill probe;
+  Fill held;
+  int expected;  // probe.compare(held)
+};
+
+Pair const kPairs[] = {
+    {"same names", [](QXApplication& r) { names(r); }, [](QXApplication& r) { names(r); }, 1},
+    {"names differ in case only", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "SCOPE", "CLIENT01", 7, "INST", "SUB", "BSET"); }, 1},
+    {"scope differs", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "Scope2"); }, 0},
+    {"client differs", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "Scope", "client02"); }, 0},
+    {"type differs", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "Scope", "client01", 8); }, 0},
+    {"negative type", [](QXApplication& r) { names(r, "Scope", "client01", -1); },
+     [](QXApplication& r) { names(r, "Scope", "client01", -1); }, 1},
+    {"instance differs", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst2"); }, 0},
+    {"subclient differs", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst", "sub2"); }, 0},
+    {"backup set differs", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst", "sub", "bset2"); }, 0},
+    {"names moved between fields", [](QXApplication& r) { names(r, "a", "b", 7, "c", "d", "e"); },
+     [](QXApplication& r) { names(r, "a", "b", 7, "d", "c", "e"); }, 0},
+    {"ids, short client and type name play no part",
+     [](QXApplication& r) {
+       names(r);
+       r.setNumerics(1, 2, 3, 4);
+       r.setShortClient("short");
+     },
+     [](QXApplication& r) {
+       names(r);
+       r.setAppTypeName("type");
+     },
+     1},
+    {"same number strings, different names",
+     [](QXApplication& r) {
+       names(r);
+       ASSERT_EQ(r.init("12:345"), 1);
+     },
+     [](QXApplication& r) {
+       names(r, "other");
+       ASSERT_EQ(r.init("12:345"), 1);
+     },
+     1},
+    {"number strings differ in case", [](QXApplication& r) { ASSERT_EQ(r.init("7:x"), 1); },
+     [](QXApplication& r) { ASSERT_EQ(r.init("7:X"), 1); }, 0},
+    {"number strings as texts, not numbers",
+     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); },
+     [](QXApplication& r) { ASSERT_EQ(r.init("12:0345"), 1); }, 0},
+    {"same names, different number strings",
+     [](QXApplication& r) {
+       names(r);
+       ASSERT_EQ(r.init("12:345"), 1);
+     },
+     [](QXApplication& r) {
+       names(r);
+       ASSERT_EQ(r.init("12:346"), 1);
+     },
+     0},
+    {"names probe, held with a number too", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) {
+       names(r);
+       ASSERT_EQ(r.init("12:345"), 1);
+     },
+     1},
+    {"number probe, held names only",
+     [](QXApplication& r) {
+       names(r);
+       ASSERT_EQ(r.init("12:345"), 1);
+     },
+     [](QXApplication& r) { names(r); }, 0},
+    {"empty number string against a record that never stored one",
+     [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }, [](QXApplication& r) { names(r); }, 1},
+    {"empty number string against a fresh record",
+     [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }, [](QXApplication&) {}, 1},
+    {"number string set without init", [](QXApplication& r) { r.setNumberString("9:9"); },
+     [](QXApplication& r) { ASSERT_EQ(r.init("9:9"), 1); }, 1},
+    {"held number string whose flag a received message cleared",
+     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); }, receiveNamesOnly, 1},
+    {"held names whose flag a received message cleared", [](QXApplication& r) { names(r); },
+     [](QXApplication& r) {
+       names(r);
+       NWApplication msg{};
+       ASSERT_EQ(r.init("1:2"), 1);
+       ASSERT_EQ(r.constructSessionMsg(msg), 1);
+       msg.hasNames = 0;
+       ASSERT_EQ(r.initFromSessionMsg(msg), 1);
+       QXApplication::releaseSessionMsg(msg);
+     },
+     1},
+    {"probe with neither identity", [](QXApplication&) {}, [](QXApplication&) {}, 0},
+    {"probe with neither against names", [](QXApplication&) {}, [](QXApplication& r) { names(r); },
+     0},
+    {"probe received names only (its stale number string plays no part)", receiveNamesOnly,
+     [](QXApplication& r) { names(r); }, 1},
+    {"null client names on both sides",
+     [](QXApplication& r) {
+       names(r);
+       dropClient(r);
+     },
+     [](QXApplication& r) {
+       names(r, "SCOPE");
+       dropClient(r);
+     },
+     1},
+    {"null client name in the probe only",
+     [](QXApplication& r) {
+       names(r);
+       dropClient(r);
+     },
+     [](QXApplication& r) { names(r, "Scope", "", 0, "x", "x", "x"); }, 0},
+    {"null client name held only",
+     [](QXApplication& r) { names(r, "Scope", "", 0, "x", "x", "x"); },
+     [](QXApplication& r) {
+       names(r);
+       dropClient(r);
+     },
+     0},
+    {"names probe against a fresh record's empty names and null client",
+     [](QXApplication& r) { names(r, "", "", 0, "", "", ""); }, [](QXApplication&) {}, 0},
+};
+
+// Entries beside the one under test, so that a find must pick among several
+// in the same tables: other names, other number strings, and one that
+// shares every text with the sample record but its client name.
+void addNeighbours(QXAppIndex& index) {
+  QXApplication other;
+  for (int i = 0; i < 20; ++i) {
+    std::string const client = "neighbour" + std::to_string(i);
+    names(other, "Scope", client.c_str());
+    other.setNumberString(("99:" + std::to_string(i)).c_str());
+    index.add(100 + static_cast<std::uint64_t>(i), other);
+  }
+}
+
+TEST(QXAppIndex, FindsExactlyWhatCompareNames) {
+  for (Pair const& pair : kPairs) {
+    SCOPED_TRACE(pair.name);
+    QXApplication probe;
+    QXApplication held;
+    pair.probe(probe);
+    pair.held(held);
+    ASSERT_EQ(probe.compare(held), pair.expected);
+    QXAppIndex index;
+    addNeighbours(index);
+    EXPECT_EQ(index.add(7, held), 1);
+    Keys keys{12345};  // replaced by the answer
+    std::size_t const found = index.find(probe, keys);
+    EXPECT_EQ(found, keys.size());
+    EXPECT_EQ(keys, pair.expected == 1 ? Keys{7} : Keys{});
+  }
+}
+
+TEST(QXAppIndex, EmptyIndexFindsNothing) {
+  QXAppIndex index;
+  QXApplication probe;
+  names(probe);
+  Keys keys{1, 2};
+  EXPECT_EQ(index.find(probe, keys), 0u);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_EQ(index.remove(1), 0);
+}
+
+// Every key that compare names, in ascending order, however they were added.
+TEST(QXAppIndex, FindsEveryMatchAscending) {
+  QXAppIndex index;
+  QXApplication named;
+  names(named);
+  QXApplication upper;
+  names(upper, "SCOPE", "CLIENT01", 7, "INST", "SUB", "BSET");
+  QXApplication numbered;
+  ASSERT_EQ(numbered.init("12:345"), 1);
+  for (std::uint64_t key : {40u, 3u, 17u, 0u}) index.add(key, named);
+  index.add(UINT64_MAX, upper);
+  index.add(9, numbered);
+  Keys keys;
+  EXPECT_EQ(index.find(named, keys), 5u);
+  EXPECT_EQ(keys, (Keys{0, 3, 17, 40, UINT64_MAX}));
+  EXPECT_EQ(index.find(numbered, keys), 1u);
+  EXPECT_EQ(keys, Keys{9});
+  QXApplication empty;
+  ASSERT_EQ(empty.init(""), 1);
+  EXPECT_EQ(index.find(empty, keys), 5u);  // the named records' empty number strings
+  EXPECT_EQ(index.size(), 6u);
+}
+
+// A key added again holds only the new record; a removed key nothing, and
+// the texts it alone held go with it while those others hold stay.
+TEST(QXAppIndex, ReplacesAndRemoves) {
+  QXAppIndex index;
+  QXApplication first;
+  names(first);
+  ASSERT_EQ(first.init("1:1"), 1);
+  QXApplication second;
+  names(second, "Scope", "client02");
+  ASSERT_EQ(second.init("2:2"), 1);
+  index.add(5, first);
+  index.add(6, first);
+  index.add(5, second);
+  EXPECT_EQ(index.size(), 2u);
+  Keys keys;
+  EXPECT_EQ(index.find(first, keys), 1u);
+  EXPECT_EQ(keys, Keys{6});
+  EXPECT_EQ(index.find(second, keys), 1u);
+  EXPECT_EQ(keys, Keys{5});
+  QXApplication secondByNames;
+  names(secondByNames, "Scope", "client02");
+  EXPECT_EQ(index.find(secondByNames, keys), 1u);
+  EXPECT_EQ(keys, Keys{5});
+
+  index.add(5, second);  // the same record again
+  EXPECT_EQ(index.find(second, keys), 1u);
+  EXPECT_EQ(index.remove(6), 1);
+  EXPECT_EQ(index.remove(6), 0);
+  EXPECT_EQ(index.find(first, keys), 0u);
+  QXApplication firstByNames;
+  names(firstByNames);
+  EXPECT_EQ(index.find(firstByNames, keys), 0u);
+  EXPECT_EQ(index.find(secondByNames, keys), 1u);
+  EXPECT_EQ(index.remove(5), 1);
+  EXPECT_EQ(index.size(), 0u);
+  EXPECT_EQ(index.find(second, keys), 0u);
+
+  // A removed entry's place is taken again.
+  index.add(8, first);
+  EXPECT_EQ(index.find(first, keys), 1u);
+  EXPECT_EQ(keys, Keys{8});
+}
+
+// Removal from the head and the middle of lists of equal entries (the
+// latest added heads its list), and of many keys, so that the tables grow
+// and close their gaps.
+TEST(QXAppIndex, ManyKeysComeAndGo) {
+  QXAppIndex index;
+  QXApplication record;
+  for (std::uint64_t key = 0; key < 600; ++key) {
+    if (key % 3 == 0) {
+      names(record);
+      record.setNumberString("same");
+    } else {
+      names(record, "Scope", ("c" + std::to_string(key)).c_str());
+      record.setNumberString(std::to_string(key).c_str());
+    }
+    index.add(key, record);
+  }
+  for (int key = 599; key > 0; key -= 2)
+    EXPECT_EQ(index.remove(static_cast<std::uint64_t>(key)), 1) << key;
+  EXPECT_EQ(index.size(), 300u);
+  Keys expectedSame;
+  for (std::uint64_t key = 0; key < 600; key += 6) expectedSame.push_back(key);
+  QXApplication probe;
+  names(probe);
+  Keys keys;
+  index.find(probe, keys);
+  EXPECT_EQ(keys, expectedSame);
+  ASSERT_EQ(probe.init("same"), 1);
+  index.find(probe, keys);
+  EXPECT_EQ(keys, expectedSame);
+  for (std::uint64_t key = 0; key < 600; ++key) {
+    ASSERT_EQ(probe.init(std::to_string(key).c_str()), 1);
+    EXPECT_EQ(index.find(probe, keys), key % 2 == 0 && key % 3 != 0 ? 1u : 0u) << key;
+  }
+}
+
+TEST(QXAppIndex, MovesLeaveAnEmptyUsableIndex) {
+  QXApplication record;
+  names(record);
+  QXAppIndex index;
+  index.add(1, record);
+  QXAppIndex moved(std::move(index));
+  Keys keys;
+  EXPECT_EQ(moved.find(record, keys), 1u);
+  EXPECT_EQ(index.size(), 0u);  // NOLINT(bugprone-use-after-move): moved-from is empty
+  EXPECT_EQ(index.find(record, keys), 0u);
+  EXPECT_EQ(index.remove(1), 0);
+  index.add(2, record);
+  EXPECT_EQ(index.find(record, keys), 1u);
+  EXPECT_EQ(keys, Keys{2});
+  index = std::move(moved);
+  EXPECT_EQ(index.find(record, keys), 1u);
+  EXPECT_EQ(keys, Keys{1});
+  EXPECT_EQ(moved.size(), 0u);  // NOLINT(bugprone-use-after-move)
+}
+
+// An add that meets a failed allocation throws and leaves the index as it
+// was: a new key, a replaced key and the first add of all, each allocation
+// failing in turn.
+TEST(QXAppIndex, FailedAddChangesNothing) {
+  QXApplication old;
+  names(old);
+  ASSERT_EQ(old.init("1:1"), 1);
+  QXApplication fresh;
+  names(fresh, "new scope", "new client", 3, "new inst", "new sub", "new bset");
+  ASSERT_EQ(fresh.init("2:2"), 1);
+  for (std::uint64_t key : {1u, 2u}) {
+    for (bool empty : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "key " << key << (empty ? ", empty index" : ""));
+      int const points = qxtest::failEachInTurn([&](int n) {
+        QXAppIndex index;
+        if (!empty) index.add(1, old);
+        bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(key, fresh); });
+        Keys keys;
+        if (threw) {
+          EXPECT_EQ(index.size(), empty ? 0u : 1u);
+          EXPECT_EQ(index.find(fresh, keys), 0u);
+          EXPECT_EQ(index.find(old, keys), empty ? 0u : 1u);
+        } else {
+          EXPECT_EQ(index.find(fresh, keys), 1u);
+          EXPECT_EQ(keys, Keys{key});
+        }
+        return threw;
+      });
+      EXPECT_GT(points, 3);
+    }
+  }
+}
+
+// find that cannot grow its answer throws and leaves it empty.
+TEST(QXAppIndex, FailedFindLeavesNoAnswer) {
+  QXAppIndex index;
+  QXApplication record;
+  names(record);
+  index.add(1, record);
+  Keys keys;
+  EXPECT_TRUE(qxtest::withNthNewThrowing(1, [&] { index.find(record, keys); }));
+  EXPECT_TRUE(keys.empty());
+}
+
+// In Latin-1, strcasecmp folds accented letters too, and so does the index.
+// The locale is built into the build tree by CTest (LOCPATH); without it, or
+// under AddressSanitizer, whose strcasecmp folds ASCII only, the test skips.
+TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's strcasecmp folds ASCII only";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer's strcasecmp folds ASCII only";
+#endif
+#endif
+  std::string const before = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") == nullptr) {
+    GTEST_SKIP() << "en_US.ISO-8859-1 is not installed";
+  }
+  struct Row {
+    char const* probe;
+    char const* held;
+    int same;
+  };
+  for (Row const& row :
+       {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0}}) {
+    SCOPED_TRACE(row.probe);
+    QXApplication probe;
+    names(probe, row.probe);
+    QXApplication held;
+    names(held, row.held);
+    ASSERT_EQ(probe.compare(held), row.same);
+    QXAppIndex index;
+    index.add(1, held);
+    Keys keys;
+    index.find(probe, keys);
+    EXPECT_EQ(keys, row.same == 1 ? Keys{1} : Keys{});
+  }
+  // The folding is taken at add: an entry added in Latin-1 and looked up in
+  // the C locale is held to the C locale's strcasecmp (so a name that
+  // Latin-1 folds alike is not found), and is found by its own bytes again
+  // once added again.
+  QXApplication held;
+  names(held, "\xc9t\xe9", "cl\xe9");
+  QXApplication foldedInLatin1;  // the bytes Latin-1 folds held's names to
+  names(foldedInLatin1, "\xe9t\xe9", "cl\xe9");
+  QXAppIndex index;
+  index.add(1, held);
+  std::setlocale(LC_CTYPE, "C");
+  Keys keys;
+  ASSERT_EQ(foldedInLatin1.compare(held), 0);
+  EXPECT_EQ(index.find(foldedInLatin1, keys), 0u);
+  EXPECT_EQ(index.find(held, keys), 0u);  // added under the other folding
+  index.add(1, held);
+  EXPECT_EQ(index.find(held, keys), 1u);
+  std::setlocale(LC_CTYPE, before.c_str());
+}
+
+}  // namespace
