@@ -23,6 +23,7 @@ exemptions=(
   cmake/copyright.in # the Debian copyright file, which states the licence itself
   'abi/*.abi'        # ABI baselines, written by abi/update.sh
   bench/instructions.baseline # instruction counts, written by bench/instructions.sh --update
+  'cmake/*.symbols'  # Debian symbols files, written by abi/update.sh
   'fuzz/corpus/*'    # fuzzer inputs, read as raw bytes
 )
 exempt() {

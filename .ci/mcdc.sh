@@ -8,6 +8,10 @@
 # every condition of every decision has been shown independent. Fails on any
 # record that does not, except for what the allow-list below names, each
 # with its reason; it prints a report per file and per instantiation.
+# The preset updates counters and MC/DC bitmaps atomically: the concurrency
+# tests run the same code on several threads, and an increment lost there
+# makes a count that is derived as a difference of counters too small, enough
+# to cancel a branch side that one other test takes once.
 #   bash .ci/mcdc.sh
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"

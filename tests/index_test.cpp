@@ -3,6 +3,7 @@
 // up in an index that holds the entry among others; replacement, removal,
 // moves, allocation failure; and letter case in a Latin-1 locale.
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <clocale>
 #include <cstdint>
@@ -383,16 +384,15 @@ TEST(QXAppIndex, FailedFindLeavesNoAnswer) {
 // The locale is built into the build tree by CTest (LOCPATH); without it, or
 // under AddressSanitizer, whose strcasecmp folds ASCII only, the test skips.
 TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's strcasecmp folds ASCII only";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer's strcasecmp folds ASCII only";
-#endif
-#endif
   std::string const before = std::setlocale(LC_CTYPE, nullptr);
   if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") == nullptr) {
     GTEST_SKIP() << "en_US.ISO-8859-1 is not installed";
+  }
+  // The sanitizers' runtimes put a strcasecmp of their own in place of the C
+  // library's, and theirs folds ASCII only, whatever the locale.
+  if (strcasecmp("\xc9", "\xe9") != 0) {
+    std::setlocale(LC_CTYPE, before.c_str());
+    GTEST_SKIP() << "this build's strcasecmp does not fold Latin-1";
   }
   struct Row {
     char const* probe;
