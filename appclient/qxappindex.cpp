@@ -294,9 +294,10 @@ struct QXAppIndex::State {
   static Names namesOf(Fields const& fields) {
     std::int32_t const* const fold = foldTable();
     Names names{kSeed, {}};
-    for (std::size_t n = 0; n < kOtherNames; ++n) {
-      names.sizes[n] = std::strlen(fields.others[n]);
-      names.hash = hashFolded(names.hash, fold, fields.others[n], names.sizes[n]);
+    std::size_t* size = names.sizes;
+    for (char const* name : fields.others) {
+      *size = std::strlen(name);
+      names.hash = hashFolded(names.hash, fold, name, *size++);
     }
     // A null client name hashes as the empty one; the names test tells them
     // apart.
@@ -313,9 +314,10 @@ struct QXAppIndex::State {
       return false;
     }
     char const* held = bytesOf(entry.rest);
-    for (std::size_t n = 0; n < kOtherNames; ++n) {
-      if (strcasecmp(probe.others[n], held) != 0) return false;
-      held += names.sizes[n] + 1;
+    std::size_t const* size = names.sizes;
+    for (char const* name : probe.others) {
+      if (strcasecmp(name, held) != 0) return false;
+      held += *size++ + 1;
     }
     return std::memcmp(&probe.appType, held, sizeof probe.appType) == 0;
   }
@@ -325,9 +327,10 @@ struct QXAppIndex::State {
     Names const names = namesOf(fields);
     char rest[kRestCapacity];
     char* end = rest;
-    for (std::size_t n = 0; n < kOtherNames; ++n) {
-      std::memcpy(end, fields.others[n], names.sizes[n] + 1);
-      end += names.sizes[n] + 1;
+    std::size_t const* size = names.sizes;
+    for (char const* name : fields.others) {
+      std::memcpy(end, name, *size + 1);
+      end += *size++ + 1;
     }
     std::memcpy(end, &fields.appType, sizeof fields.appType);
     end += sizeof fields.appType;
@@ -360,15 +363,7 @@ struct QXAppIndex::State {
       keys.insert(key, entryId);
     }
     Entry& entry = entries[entryId];
-    entry = Entry{key,
-                  names.hash,
-                  number,
-                  client,
-                  others,
-                  0,
-                  number->numberHead,
-                  0,
-                  0};
+    entry = Entry{key, names.hash, number, client, others, 0, number->numberHead, 0, 0};
     if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = entryId;
     number->numberHead = entryId;
     std::uint64_t const hash = entry.namesHash;
@@ -442,9 +437,9 @@ struct QXAppIndex::State {
     }
     if (!probe.hasNames) return;
     Names const names = namesOf(probe);
-    std::uint32_t const* const head = namesHeads.find(names.hash, [this, &names](std::uint32_t held) {
-      return entries[held].namesHash == names.hash;
-    });
+    std::uint32_t const* const head = namesHeads.find(
+        names.hash,
+        [this, &names](std::uint32_t held) { return entries[held].namesHash == names.hash; });
     if (head == nullptr) return;
     // Entries share a list by their hash alone: each is held to the names.
     for (std::uint32_t entryId = *head; entryId != 0; entryId = entries[entryId].namesNext) {

@@ -38,9 +38,9 @@ std::vector<EvReport> raised;
 // Texts that collide under letter case, the empty one, number strings that
 // differ in case or only as numbers, and names longer than a word of eight
 // bytes that differ in case in the word and in the bytes after it.
-char const* const kTexts[] = {"",    "a",       "A",        "ab",     "aB",
-                              "AB",  "b",       "12:345",   "12:0345", "7:x",
-                              "7:X", "Host-Name-01", "hOST-nAME-01", "host-name-01"};
+char const* const kTexts[] = {
+    "",       "a",       "A",   "ab",  "aB",           "AB",           "b",
+    "12:345", "12:0345", "7:x", "7:X", "Host-Name-01", "hOST-nAME-01", "host-name-01"};
 
 char const* takeText(FuzzedDataProvider& in) { return in.PickValueInArray(kTexts); }
 
