@@ -77,6 +77,7 @@ expected_development() {
 include/qxappclient/appclient/qxappclient.h
 include/qxappclient/appclient/qxappclient_c.h
 include/qxappclient/appclient/qxappclient_version.h
+include/qxappclient/appclient/qxappindex.h
 include/qxappclient/appclient/qxsessionmsg.h
 include/qxappclient/events/evevent.h
 include/qxappclient/events/evevent_c.h
