@@ -247,31 +247,6 @@ bool sameName(char const* left, char const* right) {
 
 }  // namespace
 
-// Read by State below, which cppcheck does not see.
-struct QXAppIndex::Fields {
-  // cppcheck-suppress unusedStructMember
-  char const* number;
-  // cppcheck-suppress unusedStructMember
-  char const* client;
-  // cppcheck-suppress unusedStructMember
-  char const* others[kOtherNames];  // scope, subclient, instance, backup set
-  QXAppType appType;
-  // cppcheck-suppress unusedStructMember
-  bool hasNumber;
-  // cppcheck-suppress unusedStructMember
-  bool hasNames;
-};
-
-QXAppIndex::Fields QXAppIndex::fieldsOf(QXApplication const& record) {
-  return Fields{
-      record.numberString_,
-      record.clientName_,
-      {record.scopeName_, record.subclientName_, record.instanceName_, record.backupSetName_},
-      record.appType_,
-      record.hasNumber_,
-      record.hasNames_};
-}
-
 struct QXAppIndex::State {
   std::vector<Entry> entries{Entry{}};  // entries[0] stands for none
   std::uint32_t freeHead = 0;           // removed entries, chained through numberNext
@@ -279,6 +254,15 @@ struct QXAppIndex::State {
   Slots<std::uint32_t> namesHeads;      // the first entry of each names hash's list
   Pool texts{textSize};                 // number strings and client names
   Pool rests{restSize};                 // the other names with the type
+
+  // The names held in the rest text, in its order. State reads a record's
+  // fields where they lie, through these and the record's friendship, since
+  // copying pointers to them first cost each find about ten instructions.
+  // Hidden, like the rest of State: not part of the library's symbols.
+  using Name = char const (QXApplication::*)[QXApplication::kNameCapacity];
+  QXAPPCLIENT_LOCAL static constexpr Name kOthers[kOtherNames] = {
+      &QXApplication::scopeName_, &QXApplication::subclientName_, &QXApplication::instanceName_,
+      &QXApplication::backupSetName_};
 
   auto keyHash() const {
     return [this](std::uint32_t entryId) { return entries[entryId].key; };
@@ -291,55 +275,58 @@ struct QXAppIndex::State {
                      [this, key](std::uint32_t entryId) { return entries[entryId].key == key; });
   }
 
-  static Names namesOf(Fields const& fields) {
+  static Names namesOf(QXApplication const& record) {
     std::int32_t const* const fold = foldTable();
     Names names{kSeed, {}};
     std::size_t* size = names.sizes;
-    for (char const* name : fields.others) {
+    for (Name const other : kOthers) {
+      char const* const name = record.*other;
       *size = std::strlen(name);
       names.hash = hashFolded(names.hash, fold, name, *size++);
     }
     // A null client name hashes as the empty one; the names test tells them
     // apart.
-    char const* const client = fields.client != nullptr ? fields.client : "";
+    char const* const client = record.clientName_ != nullptr ? record.clientName_ : "";
     names.hash = hashFolded(names.hash, fold, client, std::strlen(client));
-    names.hash = (names.hash ^ static_cast<std::uint32_t>(fields.appType)) * kPrime;
+    names.hash = (names.hash ^ static_cast<std::uint32_t>(record.appType_)) * kPrime;
     return names;
   }
 
   // A name strcasecmp calls equal to the probe's has its size, so the next
   // held name starts that far on.
-  static bool sameNames(Fields const& probe, Names const& names, Entry const& entry) {
-    if (!sameName(probe.client, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
+  static bool sameNames(QXApplication const& probe, Names const& names, Entry const& entry) {
+    if (!sameName(probe.clientName_, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
       return false;
     }
     char const* held = bytesOf(entry.rest);
     std::size_t const* size = names.sizes;
-    for (char const* name : probe.others) {
-      if (strcasecmp(name, held) != 0) return false;
+    for (Name const other : kOthers) {
+      if (strcasecmp(probe.*other, held) != 0) return false;
       held += *size++ + 1;
     }
-    return std::memcmp(&probe.appType, held, sizeof probe.appType) == 0;
+    return std::memcmp(&probe.appType_, held, sizeof probe.appType_) == 0;
   }
 
-  void add(std::uint64_t key, Fields const& fields) {
+  void add(std::uint64_t key, QXApplication const& record) {
     // First everything that may throw, undone when a later step throws.
-    Names const names = namesOf(fields);
+    Names const names = namesOf(record);
     char rest[kRestCapacity];
     char* end = rest;
     std::size_t const* size = names.sizes;
-    for (char const* name : fields.others) {
-      std::memcpy(end, name, *size + 1);
+    for (Name const other : kOthers) {
+      std::memcpy(end, record.*other, *size + 1);
       end += *size++ + 1;
     }
-    std::memcpy(end, &fields.appType, sizeof fields.appType);
-    end += sizeof fields.appType;
+    std::memcpy(end, &record.appType_, sizeof record.appType_);
+    end += sizeof record.appType_;
 
-    Text* const number = texts.hold(fields.number, textSize(fields.number));
+    Text* const number = texts.hold(record.numberString_, textSize(record.numberString_));
     Text* client = nullptr;
     Text* others = nullptr;
     try {
-      if (fields.client != nullptr) client = texts.hold(fields.client, textSize(fields.client));
+      if (record.clientName_ != nullptr) {
+        client = texts.hold(record.clientName_, textSize(record.clientName_));
+      }
       others = rests.hold(rest, static_cast<std::size_t>(end - rest));
       keys.reserveOne(keyHash());
       namesHeads.reserveOne(namesHeadHash());
@@ -425,9 +412,9 @@ struct QXAppIndex::State {
     return 1;
   }
 
-  void find(Fields const& probe, std::vector<std::uint64_t>& found) const {
-    if (probe.hasNumber) {
-      Text const* const number = texts.find(probe.number, textSize(probe.number));
+  void find(QXApplication const& probe, std::vector<std::uint64_t>& found) const {
+    if (probe.hasNumber_) {
+      Text const* const number = texts.find(probe.numberString_, textSize(probe.numberString_));
       if (number == nullptr) return;
       for (std::uint32_t entryId = number->numberHead; entryId != 0;
            entryId = entries[entryId].numberNext) {
@@ -435,7 +422,7 @@ struct QXAppIndex::State {
       }
       return;
     }
-    if (!probe.hasNames) return;
+    if (!probe.hasNames_) return;
     Names const names = namesOf(probe);
     std::uint32_t const* const head = namesHeads.find(
         names.hash,
@@ -455,7 +442,7 @@ QXAppIndex& QXAppIndex::operator=(QXAppIndex&& other) noexcept = default;
 
 int QXAppIndex::add(std::uint64_t key, QXApplication const& record) {
   if (state_ == nullptr) state_ = std::make_unique<State>();
-  state_->add(key, fieldsOf(record));
+  state_->add(key, record);
   return 1;
 }
 
@@ -465,7 +452,7 @@ std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64
   keys.clear();
   if (state_ == nullptr) return 0;
   try {
-    state_->find(fieldsOf(probe), keys);
+    state_->find(probe, keys);
   } catch (...) {
     keys.clear();
     throw;

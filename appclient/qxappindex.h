@@ -57,9 +57,6 @@ class QXAPPCLIENT_EXPORT QXAppIndex {
 
  private:
   struct State;
-  // What compare reads of a record, pointing into it; defined in the source.
-  struct Fields;
-  QXAPPCLIENT_LOCAL static Fields fieldsOf(QXApplication const& record);
 
   std::unique_ptr<State> state_;  // null until the first add, and after a move
 };
