@@ -174,16 +174,12 @@ constexpr ReasonText kReasonTexts[] = {
     {kQXRefusalShortClientNull, "short client name missing"},
     {kQXRefusalAppTypeNameNull, "application type name missing"},
 };
-// The event codes' entries.
-constexpr std::size_t kEventCount = 9;
-
-// The text of reason among texts, or fallback.
-template <std::size_t kCount>
-char const* textOf(ReasonText const (&texts)[kCount], std::size_t count, int reason,
-                   char const* fallback) {
-  ReasonText const* const end = texts + std::min(count, kCount);
-  ReasonText const* const found = std::find_if(
-      texts, end, [reason](ReasonText const& entry) { return entry.reason == reason; });
+// The text of reason, or fallback.
+char const* textOf(int reason, char const* fallback) {
+  ReasonText const* const end = std::end(kReasonTexts);
+  ReasonText const* const found =
+      std::find_if(std::begin(kReasonTexts), end,
+                   [reason](ReasonText const& entry) { return entry.reason == reason; });
   return found != end ? found->text : fallback;
 }
 
@@ -608,12 +604,14 @@ int QXApplication::getSubclientID() const { return subclientId_; }
 int QXApplication::getBkpSetID() const { return backupSetId_; }
 
 char const* QXApplication::eventMeaning(int code) {
-  return textOf(kReasonTexts, kEventCount, code, "unknown event code");
+  // The reasons of the refusals without an event are no event codes.
+  if (code <= kLastQuietReason) return "unknown event code";
+  return textOf(code, "unknown event code");
 }
 
 char const* QXApplication::refusalText(int reason) {
   if (reason == kQXRefusalNone) return "not refused";
-  return textOf(kReasonTexts, std::size(kReasonTexts), reason, "unknown refusal reason");
+  return textOf(reason, "unknown refusal reason");
 }
 
 char const* QXApplication::version() { return QXAPPCLIENT_VERSION_STRING; }

@@ -29,6 +29,7 @@ TEST(EventMeaning, AnyOtherValueIsAnUnknownCode) {
       {"below the run", 0x1300008c},
       {"above the run", 0x13000094},
       {"another prefix", 0x23000001},
+      {"a reason of a refusal without an event", kQXRefusalScopeNameTooLong},
       {"-1", -1},
       {"INT_MIN", INT_MIN},
       {"INT_MAX", INT_MAX},
