@@ -22,6 +22,7 @@ exemptions=(
   CMakePresets.json  # JSON has no comments
   cmake/copyright.in # the Debian copyright file, which states the licence itself
   'abi/*.abi'        # ABI baselines, written by abi/update.sh
+  'abi/*.versions'   # the version node of each export, written by abi/update.sh
   bench/instructions.baseline # instruction counts, written by bench/instructions.sh --update
   'cmake/*.symbols'  # Debian symbols files, written by abi/update.sh
   'fuzz/corpus/*'    # fuzzer inputs, read as raw bytes

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Writes the ABI baselines of the two libraries, abi/libqxappclient.abi and
-# abi/libQxLib.abi, with libabigail's abidw, and the Debian symbols files of
-# their packages, cmake/libqxappclient1.symbols and cmake/libqxlib1.symbols,
-# with dpkg-gensymbols. Run it in the commit that changes the exports on
-# purpose, and commit abi/ and the two symbols files with the change:
-#   bash abi/update.sh          rewrites abi/*.abi and cmake/*.symbols
-#   bash abi/update.sh DIR      writes the four files to DIR instead
+# abi/libQxLib.abi, with libabigail's abidw; the version node of each export
+# of libqxappclient, abi/libqxappclient.versions; and the Debian symbols
+# files of their packages, cmake/libqxappclient1.symbols and
+# cmake/libqxlib1.symbols, with dpkg-gensymbols. Run it in the commit that
+# changes the exports on purpose, and commit abi/ and the two symbols files
+# with the change:
+#   bash abi/update.sh          rewrites abi/* and cmake/*.symbols
+#   bash abi/update.sh DIR      writes the five files to DIR instead
 # It builds only the libraries, in build/abi or $QX_ABI_BUILD_DIR (kept, so a
 # rerun is quick), with g++ and RelWithDebInfo: abidw reads the types from the
 # debug information.
@@ -32,6 +34,31 @@ rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" >/dev/null
 
 mkdir -p "$out"
+
+# "NODE SYMBOL" a line, sorted: the version node each export carries
+# ("(none)" for one without), the nodes' own symbols left out. abidiff does
+# not see a symbol's version, so .ci/abi.sh compares this list. The node of
+# the release being made, QXAPPCLIENT_X.Y while the newest entry of
+# ChangeLog.md is "## X.Y.0 (unreleased)", is open: its lines are written as
+# the library has them. Every other node is closed, its release made: its
+# lines stay what they were at the release, and the script stops, writing
+# nothing, rather than change them in abi/.
+versions=$out/libqxappclient.versions
+open=$(sed -n '/^## /{s/^## \([0-9]*\)\.\([0-9]*\)\.0 (unreleased)$/QXAPPCLIENT_\1.\2/p;q}' ChangeLog.md)
+nm -D --defined-only --with-symbol-versions --format=posix "$stage/lib/libqxappclient.so.1" |
+  awk '$2 != "A" { n = split($1, part, "@"); print (n > 1 ? part[n] : "(none)"), part[1] }' |
+  LC_ALL=C sort >"$build/libqxappclient.versions"
+closed() { awk -v open="$open" '$1 != open' "$1"; }
+if [ "$versions" = "$PWD/abi/libqxappclient.versions" ] && [ -f "$versions" ] &&
+  ! diff <(closed "$versions") <(closed "$build/libqxappclient.versions") >&2; then
+  echo "abi/update.sh: the exports of a released version node differ from abi/ (above, > the" \
+    "library's): a symbol added after a release goes in the next release's node, named in" \
+    "cmake/qxappclient.map; a released one stays. Nothing written." >&2
+  exit 1
+fi
+cp "$build/libqxappclient.versions" "$versions"
+echo "wrote $versions"
+
 for lib in libqxappclient libQxLib; do
   abidw --headers-dir "$stage/include/qxappclient" --drop-private-types \
     --no-show-locs --no-parameter-names --no-corpus-path --no-comp-dir-path \
