@@ -40,21 +40,26 @@ mkdir -p "$out"
 # not see a symbol's version, so .ci/abi.sh compares this list. The node of
 # the release being made, QXAPPCLIENT_X.Y while the newest entry of
 # ChangeLog.md is "## X.Y.0 (unreleased)", is open: its lines are written as
-# the library has them. Every other node is closed, its release made: its
-# lines stay what they were at the release, and the script stops, writing
-# nothing, rather than change them in abi/.
+# the library has them. Every other node is closed, its release made: it
+# takes no symbol more (one that fell into it by a wildcard of
+# cmake/qxappclient.map is new after the release, and belongs in a node of
+# its own), so the script stops, writing nothing, rather than add one to it
+# in abi/. A private symbol that the ABI promise lets go may leave it.
 versions=$out/libqxappclient.versions
 open=$(sed -n '/^## /{s/^## \([0-9]*\)\.\([0-9]*\)\.0 (unreleased)$/QXAPPCLIENT_\1.\2/p;q}' ChangeLog.md)
 nm -D --defined-only --with-symbol-versions --format=posix "$stage/lib/libqxappclient.so.1" |
   awk '$2 != "A" { n = split($1, part, "@"); print (n > 1 ? part[n] : "(none)"), part[1] }' |
   LC_ALL=C sort >"$build/libqxappclient.versions"
-closed() { awk -v open="$open" '$1 != open' "$1"; }
-if [ "$versions" = "$PWD/abi/libqxappclient.versions" ] && [ -f "$versions" ] &&
-  ! diff <(closed "$versions") <(closed "$build/libqxappclient.versions") >&2; then
-  echo "abi/update.sh: the exports of a released version node differ from abi/ (above, > the" \
-    "library's): a symbol added after a release goes in the next release's node, named in" \
-    "cmake/qxappclient.map; a released one stays. Nothing written." >&2
-  exit 1
+if [ "$versions" = "$PWD/abi/libqxappclient.versions" ] && [ -f "$versions" ]; then
+  mapfile -t added < <(LC_ALL=C comm -13 "$versions" "$build/libqxappclient.versions" |
+    awk -v open="$open" '$1 != open')
+  if [ ${#added[@]} -ne 0 ]; then
+    echo "abi/update.sh: symbols new in a released version node (NODE SYMBOL):" >&2
+    printf '  %s\n' "${added[@]}" >&2
+    echo "A symbol added after a release goes in the next release's node, named in" \
+      "cmake/qxappclient.map. Nothing written." >&2
+    exit 1
+  fi
 fi
 cp "$build/libqxappclient.versions" "$versions"
 echo "wrote $versions"
