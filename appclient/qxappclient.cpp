@@ -34,15 +34,6 @@ void copyWholeField(char (&field)[kCapacity], char const (&text)[kCapacity]) {
   std::strcpy(field, text);
 }
 
-bool sameName(char const* left, char const* right) { return strcasecmp(left, right) == 0; }
-
-// Two client names match when both are missing, or both are there and equal
-// without regard to letter case.
-bool sameClient(char const* left, char const* right) {
-  if (left == nullptr || right == nullptr) return left == right;
-  return sameName(left, right);
-}
-
 // Reads a decimal number the way atoi does (white space, an optional sign,
 // digits up to the first non-digit), but saturates outside the int range
 // instead of overflowing.
@@ -319,7 +310,7 @@ int QXApplication::initNames(Names& names, int& reason) {
     clientName_ = nullptr;
     return refuse(*this, reason, kQXEventNoMemory);
   }
-  storeNames(names, client);
+  delete[] storeNames(names, client);
   hasNames_ = true;
   if (!names.withInstance) {
     shortClient_.clear();
@@ -353,9 +344,9 @@ int QXApplication::testNames(Names& names) {
 }
 
 // The stores after the scope name: the new client-name buffer, the type,
-// [instance,] subclient and backup set. The old buffer outlives them: a name
-// may point into it.
-void QXApplication::storeNames(Names const& names, char* client) {
+// [instance,] subclient and backup set. Returns the old buffer, for the
+// caller to release after them: a name may point into it.
+char* QXApplication::storeNames(Names const& names, char* client) {
   char* const released = clientName_;
   clientName_ = client;
   appType_ = names.appType;
@@ -367,7 +358,7 @@ void QXApplication::storeNames(Names const& names, char* client) {
                     lengthNow(*this, names.subclient, names.subclientLength));
   storeMeasuredText(backupSetName_, names.backupSet,
                     lengthNow(*this, names.backupSet, names.backupSetLength));
-  delete[] released;
+  return released;
 }
 
 int QXApplication::init(char const* numberString) {
@@ -419,18 +410,31 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   // overwrite the field it points into.
   char number[kNumberCapacity];
   if (withNumber) storeMeasuredText(number, msg.numberString, numberLength);
+  char* released = clientName_;
   if (withNames) {
     // Obtained after the last test and before the first store, so that a
     // buffer not obtained leaves the record as it was.
     char* const client = newBufferCopy(names.client);
     if (client == nullptr) return refuse(*this, reason, kQXEventNoMemory);
     storeMeasuredText(scopeName_, names.scope, names.scopeLength);
-    storeNames(names, client);
+    released = storeNames(names, client);
     shortClient_.clear();
   }
   if (withNumber) storeMeasuredText(numberString_, number, numberLength);
+  // The part msg leaves out is emptied as in a new record, so that the
+  // record names what msg names and no part of what it held before.
+  if (!withNames) {
+    scopeName_[0] = '\0';
+    clientName_ = nullptr;
+    appType_ = QXAppType{};
+    instanceName_[0] = '\0';
+    subclientName_[0] = '\0';
+    backupSetName_[0] = '\0';
+  }
+  if (!withNumber) numberString_[0] = '\0';
   hasNames_ = withNames;
   hasNumber_ = withNumber;
+  delete[] released;
   return 1;
 }
 
@@ -513,15 +517,25 @@ void QXApplication::releaseSessionMsg(NWApplication& msg) {
   msg = NWApplication{};
 }
 
+bool QXApplication::sameName(char const* left, char const* right) {
+  return strcasecmp(left, right) == 0;
+}
+
+// Two client names match when both are missing, or both are there and equal
+// without regard to letter case.
+bool QXApplication::sameClient(char const* left, char const* right) {
+  if (left == nullptr || right == nullptr) return left == right;
+  return sameName(left, right);
+}
+
 int QXApplication::compare(QXApplication const& other) const {
   if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
   if (!hasNames_) return 0;
-  bool const same = sameName(scopeName_, other.scopeName_) &&
-                    sameClient(clientName_, other.clientName_) && appType_ == other.appType_ &&
-                    sameName(subclientName_, other.subclientName_) &&
-                    sameName(instanceName_, other.instanceName_) &&
-                    sameName(backupSetName_, other.backupSetName_);
-  return same ? 1 : 0;
+  if (appType_ != other.appType_ || !sameClient(clientName_, other.clientName_)) return 0;
+  for (FoldedName const name : kFoldedNames) {
+    if (!sameName(this->*name, other.*name)) return 0;
+  }
+  return 1;
 }
 
 // The non-const readers of the first interface stay exported for the

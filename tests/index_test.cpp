@@ -128,9 +128,9 @@ Pair const kPairs[] = {
      [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }, [](QXApplication&) {}, 1},
     {"number string set without init", [](QXApplication& r) { r.setNumberString("9:9"); },
      [](QXApplication& r) { ASSERT_EQ(r.init("9:9"), 1); }, 1},
-    {"held number string whose flag a received message cleared",
-     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); }, receiveNamesOnly, 1},
-    {"held names whose flag a received message cleared", [](QXApplication& r) { names(r); },
+    {"held number string emptied by a received message without one",
+     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); }, receiveNamesOnly, 0},
+    {"held names emptied by a received message without them", [](QXApplication& r) { names(r); },
      [](QXApplication& r) {
        names(r);
        NWApplication msg{};
@@ -140,7 +140,7 @@ Pair const kPairs[] = {
        ASSERT_EQ(r.initFromSessionMsg(msg), 1);
        QXApplication::releaseSessionMsg(msg);
      },
-     1},
+     0},
     {"probe with neither identity", [](QXApplication&) {}, [](QXApplication&) {}, 0},
     {"probe with neither against names", [](QXApplication&) {}, [](QXApplication& r) { names(r); },
      0},

@@ -107,17 +107,16 @@ bool holdsNumber(QXApplication const& record, char const* number) {
 
 // What a successful receive makes of a record that showed before: the
 // message's names (the client name in place, the short client name
-// emptied) when hasNames is 1, its number string when hasNumber is 1, and
-// both flags as the message has them.
+// emptied) when hasNames is 1, else names as in a new record; its number
+// string when hasNumber is 1; and both flags as the message has them.
 RecordView afterReceive(RecordView s, Received const& r) {
-  if (r.hasNames == 1) {
-    s.client = r.client;
-    s.appType = r.appType;
-    s.instance = r.instance;
-    s.subclient = r.subclient;
-    s.backupSet = r.backupSet;
-    s.shortClient.clear();
-  }
+  bool const names = r.hasNames == 1;
+  s.client = names ? std::optional<std::string>(r.client) : std::nullopt;
+  s.appType = names ? r.appType : 0;
+  s.instance = names ? r.instance : "";
+  s.subclient = names ? r.subclient : "";
+  s.backupSet = names ? r.backupSet : "";
+  if (names) s.shortClient.clear();
   if (r.hasNumber == 1) {
     QXApplication reading;
     reading.setNumberString(r.number);
@@ -187,8 +186,6 @@ class ReceiveTest : public qxtest::EventTest {
   // one client-name buffer when it carries names and none without.
   void expectStored(QXApplication& record, Received const& r) {
     RecordView const expected = afterReceive(viewWithMessage(record), r);
-    bool const heldScope = holdsScope(record, kHeldScope);
-    bool const heldNumber = holdsNumber(record, kHeldNumber);
     clearEvents();
     NWApplication const msg = r.message();
     int result = -1;
@@ -205,13 +202,13 @@ class ReceiveTest : public qxtest::EventTest {
                         : std::vector<std::size_t>{};
     EXPECT_EQ(sizes, buffers);
     EXPECT_EQ(viewWithMessage(record), expected);
-    // The part the message leaves out keeps its fields, hidden behind the
-    // cleared flag.
+    // The part the message leaves out is emptied, the fields no getter
+    // shows under a clear flag included.
     if (r.hasNames == 0) {
-      EXPECT_EQ(holdsScope(record, kHeldScope), heldScope);
+      EXPECT_FALSE(holdsScope(record, kHeldScope));
     }
     if (r.hasNumber == 0) {
-      EXPECT_EQ(holdsNumber(record, kHeldNumber), heldNumber);
+      EXPECT_FALSE(holdsNumber(record, kHeldNumber));
     }
   }
 };
@@ -314,8 +311,8 @@ struct Stored {
 };
 
 // What is stored, part by part, with each limit from the accepted side; a
-// part the message leaves out is not read (null is fine there) and keeps
-// its fields behind the cleared flag. The ids and the application type name
+// part the message leaves out is not read (null is fine there) and is
+// emptied as in a new record. The ids and the application type name
 // stay; the short client name goes with the names only.
 TEST_F(ReceiveTest, RecordNamesTheApplicationAsTheMessageDoes) {
   char const* const n = nullptr;
