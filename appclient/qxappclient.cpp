@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "appclient/qxappclient.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <iterator>
 #include <new>
 #include <utility>
+
+#include "appclient/compare_rule.h"
 
 namespace {
 
@@ -515,17 +515,6 @@ void QXApplication::releaseSessionMsg(NWApplication& msg) {
     delete[] text;
   }
   msg = NWApplication{};
-}
-
-bool QXApplication::sameName(char const* left, char const* right) {
-  return strcasecmp(left, right) == 0;
-}
-
-// Two client names match when both are missing, or both are there and equal
-// without regard to letter case.
-bool QXApplication::sameClient(char const* left, char const* right) {
-  if (left == nullptr || right == nullptr) return left == right;
-  return sameName(left, right);
 }
 
 int QXApplication::compare(QXApplication const& other) const {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "appclient/compare_rule.h"
+
 // Layout. Entries live in one vector and are named by their position (0
 // names none). Three open-addressing tables find them: by key, by the hash
 // of their folded names (the first entry of a list of entries with that
