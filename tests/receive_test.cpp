@@ -3,9 +3,9 @@
 // untrusted input. Hostile messages are refused by their first failing test
 // and change nothing; a message sent by one record and received by another
 // names the same application; a record reused for every message answers
-// as a fresh one; texts that point into the receiving record
-// itself; and texts are read no further than their tests need, shown
-// against a guard page. A buffer not obtained is in allocation_test.cpp.
+// as a fresh one; texts that point into the receiving record itself; and
+// texts are read no further than their tests need, shown against a guard
+// page. A buffer not obtained is in allocation_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
