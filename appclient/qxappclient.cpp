@@ -521,10 +521,10 @@ int QXApplication::compare(QXApplication const& other) const {
   if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
   if (!hasNames_) return 0;
   if (appType_ != other.appType_ || !sameClient(clientName_, other.clientName_)) return 0;
-  for (FoldedName const name : kFoldedNames) {
-    if (!sameName(this->*name, other.*name)) return 0;
-  }
-  return 1;
+  bool const same = std::all_of(
+      std::begin(kFoldedNames), std::end(kFoldedNames),
+      [this, &other](FoldedName const name) { return sameName(this->*name, other.*name); });
+  return same ? 1 : 0;
 }
 
 // The non-const readers of the first interface stay exported for the
