@@ -35,7 +35,7 @@ void dropClient(QXApplication& r) {
 }
 
 // A record received with hasNumber 0 after holding a number string: the
-// flag is clear, the number string stays, and compare reads it.
+// flag is clear and the number string empty, as in a new record.
 void receiveNamesOnly(QXApplication& r) {
   ASSERT_EQ(r.init("12:345"), 1);
   NWApplication msg{};
@@ -144,7 +144,7 @@ Pair const kPairs[] = {
     {"probe with neither identity", [](QXApplication&) {}, [](QXApplication&) {}, 0},
     {"probe with neither against names", [](QXApplication&) {}, [](QXApplication& r) { names(r); },
      0},
-    {"probe received names only (its stale number string plays no part)", receiveNamesOnly,
+    {"probe received names only (its old number string emptied)", receiveNamesOnly,
      [](QXApplication& r) { names(r); }, 1},
     {"null client names on both sides",
      [](QXApplication& r) {
