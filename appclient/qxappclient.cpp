@@ -88,9 +88,9 @@ int refuse(EvEvent& record, int reason) {
   return 0;
 }
 
-// The same for a reason decided after the tests: it goes to the caller's
-// refused first.
-int refuse(EvEvent& record, int& refused, int reason) {
+// The same for a reason decided after the tests: it goes first to refused,
+// the caller's reason (an output, last as in every form).
+int refuse(EvEvent& record, int reason, int& refused) {
   refused = reason;
   return refuse(record, reason);
 }
@@ -112,7 +112,7 @@ bool fillMessageField(EvEvent& record, int& reason, char*& field, char const* te
                       std::size_t length) {
   field = new (std::nothrow) char[length + 1];
   if (field == nullptr) {
-    refuse(record, reason, kQXEventNoMemory);
+    refuse(record, kQXEventNoMemory, reason);
     return false;
   }
   std::memcpy(field, text, length + 1);
@@ -308,7 +308,7 @@ int QXApplication::initNames(Names& names, int& reason) {
   if (client == nullptr) {
     delete[] clientName_;
     clientName_ = nullptr;
-    return refuse(*this, reason, kQXEventNoMemory);
+    return refuse(*this, kQXEventNoMemory, reason);
   }
   delete[] storeNames(names, client);
   hasNames_ = true;
@@ -395,9 +395,9 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   // they are refused without one.
   auto const isFlag = [](int flag) { return flag == 0 || flag == 1; };
   if (!isFlag(msg.hasNames) || !isFlag(msg.hasNumber)) {
-    return refuse(*this, reason, kQXRefusalFlagNotZeroOrOne);
+    return refuse(*this, kQXRefusalFlagNotZeroOrOne, reason);
   }
-  if (msg.hasNames + msg.hasNumber == 0) return refuse(*this, reason, kQXRefusalNoFlag);
+  if (msg.hasNames + msg.hasNumber == 0) return refuse(*this, kQXRefusalNoFlag, reason);
   bool const withNames = msg.hasNames == 1;
   bool const withNumber = msg.hasNumber == 1;
   Names names{msg.scopeName,    msg.clientName,    QXAppType{msg.appType}, true,
@@ -415,7 +415,7 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
     // Obtained after the last test and before the first store, so that a
     // buffer not obtained leaves the record as it was.
     char* const client = newBufferCopy(names.client);
-    if (client == nullptr) return refuse(*this, reason, kQXEventNoMemory);
+    if (client == nullptr) return refuse(*this, kQXEventNoMemory, reason);
     storeMeasuredText(scopeName_, names.scope, names.scopeLength);
     released = storeNames(names, client);
     shortClient_.clear();
