@@ -410,6 +410,8 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   // overwrite the field it points into.
   char number[kNumberCapacity];
   if (withNumber) storeMeasuredText(number, msg.numberString, numberLength);
+  // The old client-name buffer, whichever part replaces or empties it, is
+  // released last.
   char* released = clientName_;
   if (withNames) {
     // Obtained after the last test and before the first store, so that a
