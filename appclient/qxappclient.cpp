@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "appclient/qxappclient.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <iterator>
 #include <new>
 #include <utility>
+
+#include "appclient/compare_rule.h"
 
 namespace {
 
@@ -32,15 +32,6 @@ void storeMeasuredText(char* field, char const* text, std::size_t length) {
 template <std::size_t kCapacity>
 void copyWholeField(char (&field)[kCapacity], char const (&text)[kCapacity]) {
   std::strcpy(field, text);
-}
-
-bool sameName(char const* left, char const* right) { return strcasecmp(left, right) == 0; }
-
-// Two client names match when both are missing, or both are there and equal
-// without regard to letter case.
-bool sameClient(char const* left, char const* right) {
-  if (left == nullptr || right == nullptr) return left == right;
-  return sameName(left, right);
 }
 
 // Reads a decimal number the way atoi does (white space, an optional sign,
@@ -97,9 +88,9 @@ int refuse(EvEvent& record, int reason) {
   return 0;
 }
 
-// The same for a reason decided after the tests: it goes to the caller's
-// refused first.
-int refuse(EvEvent& record, int& refused, int reason) {
+// The same for a reason decided after the tests: it goes first to refused,
+// the caller's reason (an output, last as in every form).
+int refuse(EvEvent& record, int reason, int& refused) {
   refused = reason;
   return refuse(record, reason);
 }
@@ -121,7 +112,7 @@ bool fillMessageField(EvEvent& record, int& reason, char*& field, char const* te
                       std::size_t length) {
   field = new (std::nothrow) char[length + 1];
   if (field == nullptr) {
-    refuse(record, reason, kQXEventNoMemory);
+    refuse(record, kQXEventNoMemory, reason);
     return false;
   }
   std::memcpy(field, text, length + 1);
@@ -317,9 +308,9 @@ int QXApplication::initNames(Names& names, int& reason) {
   if (client == nullptr) {
     delete[] clientName_;
     clientName_ = nullptr;
-    return refuse(*this, reason, kQXEventNoMemory);
+    return refuse(*this, kQXEventNoMemory, reason);
   }
-  storeNames(names, client);
+  delete[] storeNames(names, client);
   hasNames_ = true;
   if (!names.withInstance) {
     shortClient_.clear();
@@ -353,9 +344,9 @@ int QXApplication::testNames(Names& names) {
 }
 
 // The stores after the scope name: the new client-name buffer, the type,
-// [instance,] subclient and backup set. The old buffer outlives them: a name
-// may point into it.
-void QXApplication::storeNames(Names const& names, char* client) {
+// [instance,] subclient and backup set. Returns the old buffer, for the
+// caller to release after them: a name may point into it.
+char* QXApplication::storeNames(Names const& names, char* client) {
   char* const released = clientName_;
   clientName_ = client;
   appType_ = names.appType;
@@ -367,7 +358,7 @@ void QXApplication::storeNames(Names const& names, char* client) {
                     lengthNow(*this, names.subclient, names.subclientLength));
   storeMeasuredText(backupSetName_, names.backupSet,
                     lengthNow(*this, names.backupSet, names.backupSetLength));
-  delete[] released;
+  return released;
 }
 
 int QXApplication::init(char const* numberString) {
@@ -404,9 +395,9 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   // they are refused without one.
   auto const isFlag = [](int flag) { return flag == 0 || flag == 1; };
   if (!isFlag(msg.hasNames) || !isFlag(msg.hasNumber)) {
-    return refuse(*this, reason, kQXRefusalFlagNotZeroOrOne);
+    return refuse(*this, kQXRefusalFlagNotZeroOrOne, reason);
   }
-  if (msg.hasNames + msg.hasNumber == 0) return refuse(*this, reason, kQXRefusalNoFlag);
+  if (msg.hasNames + msg.hasNumber == 0) return refuse(*this, kQXRefusalNoFlag, reason);
   bool const withNames = msg.hasNames == 1;
   bool const withNumber = msg.hasNumber == 1;
   Names names{msg.scopeName,    msg.clientName,    QXAppType{msg.appType}, true,
@@ -419,18 +410,33 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   // overwrite the field it points into.
   char number[kNumberCapacity];
   if (withNumber) storeMeasuredText(number, msg.numberString, numberLength);
+  // The old client-name buffer, whichever part replaces or empties it, is
+  // released last.
+  char* released = clientName_;
   if (withNames) {
     // Obtained after the last test and before the first store, so that a
     // buffer not obtained leaves the record as it was.
     char* const client = newBufferCopy(names.client);
-    if (client == nullptr) return refuse(*this, reason, kQXEventNoMemory);
+    if (client == nullptr) return refuse(*this, kQXEventNoMemory, reason);
     storeMeasuredText(scopeName_, names.scope, names.scopeLength);
-    storeNames(names, client);
+    released = storeNames(names, client);
     shortClient_.clear();
   }
   if (withNumber) storeMeasuredText(numberString_, number, numberLength);
+  // The part msg leaves out is emptied as in a new record, so that the
+  // record names what msg names and no part of what it held before.
+  if (!withNames) {
+    scopeName_[0] = '\0';
+    clientName_ = nullptr;
+    appType_ = QXAppType{};
+    instanceName_[0] = '\0';
+    subclientName_[0] = '\0';
+    backupSetName_[0] = '\0';
+  }
+  if (!withNumber) numberString_[0] = '\0';
   hasNames_ = withNames;
   hasNumber_ = withNumber;
+  delete[] released;
   return 1;
 }
 
@@ -516,11 +522,10 @@ void QXApplication::releaseSessionMsg(NWApplication& msg) {
 int QXApplication::compare(QXApplication const& other) const {
   if (hasNumber_) return std::strcmp(numberString_, other.numberString_) == 0 ? 1 : 0;
   if (!hasNames_) return 0;
-  bool const same = sameName(scopeName_, other.scopeName_) &&
-                    sameClient(clientName_, other.clientName_) && appType_ == other.appType_ &&
-                    sameName(subclientName_, other.subclientName_) &&
-                    sameName(instanceName_, other.instanceName_) &&
-                    sameName(backupSetName_, other.backupSetName_);
+  if (appType_ != other.appType_ || !sameClient(clientName_, other.clientName_)) return 0;
+  bool const same = std::all_of(
+      std::begin(kFoldedNames), std::end(kFoldedNames),
+      [this, &other](FoldedName const name) { return sameName(this->*name, other.*name); });
   return same ? 1 : 0;
 }
 

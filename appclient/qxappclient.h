@@ -72,8 +72,12 @@
 //                client-name buffer. Stores: client name (copied at once),
 //                scope, application type, instance, subclient, backup set, the
 //                short client name emptied; the number string as it was
-//                tested, even where it pointed into a name just stored;
-//                hasNames and hasNumber as the message has them
+//                tested, even where it pointed into a name just stored
+//  receive, the  then emptied as in a new record: names: scope, client name
+//  part msg      (null), application type (0), instance, subclient, backup
+//  leaves at 0   set; number: the number string. Then hasNames and hasNumber
+//                as the message has them; the old client-name buffer is
+//                released last
 //  filling the   with names: scopeName, clientName (the short client name when
 //  message       it is not empty, else the client name, an empty text when both
 //                are missing), appType, instanceName, subclientName,
@@ -226,10 +230,13 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // without an event: kQXRefusalFlagNotZeroOrOne, kQXRefusalNoFlag, and those
   // of the inits it shares; their events with them. A client-name buffer not
   // allocated raises kQXEventNoMemory and, unlike named init, leaves the
-  // record exactly as it was. A flag msg leaves at 0 is cleared and that
-  // part's fields stay; the ids and the application type name stay. A message
-  // filled from the record then equals msg in the flags and in every field
-  // they make meaningful.
+  // record exactly as it was. On success the record names what msg names,
+  // whatever it held before: a part msg leaves at 0 is emptied as in a new
+  // record; the ids, the application type name and, when no names come, the
+  // short client name stay. A message filled from the record then equals msg
+  // in the flags and in every field they make meaningful. A number string ""
+  // under hasNumber 1 names every record without a number string (compare):
+  // refuse such a message where that is not meant.
   [[nodiscard]] int initFromSessionMsg(NWApplication const& msg);
   [[nodiscard]] int initFromSessionMsg(NWApplication const& msg, int& reason);
 
@@ -250,7 +257,9 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   // 1 when other names the same application: by number string, byte for
   // byte, when this record has one; else by names (letter case ignored) and
   // application type when this record has names; else 0. Only this record's
-  // flags are consulted. The non-const form does the same.
+  // flags are consulted. A number string "" gives 1 against every record
+  // without one, those known by names alone included. The non-const form
+  // does the same.
   [[nodiscard]] int compare(QXApplication const& other) const;
   [[nodiscard]] int compare(QXApplication const& other);
 
@@ -294,7 +303,8 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int getBkpSetID() const;
 
  private:
-  // The index reads the fields compare reads, flags and all.
+  // The index reads the fields compare reads, flags and all, by compare's
+  // rule below.
   friend class QXAppIndex;
   // The helpers that must see the fields; the others live in the source
   // file. Hidden: they are not part of the ABI.
@@ -307,7 +317,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   QXAPPCLIENT_LOCAL int initNumber(char const* numberString, int& reason);
   QXAPPCLIENT_LOCAL int fillSessionMsg(NWApplication& msg, int& reason);
   QXAPPCLIENT_LOCAL int receive(NWApplication const& msg, int& reason);
-  QXAPPCLIENT_LOCAL void storeNames(Names const& names, char* client);
+  QXAPPCLIENT_LOCAL char* storeNames(Names const& names, char* client);
 
   char scopeName_[kNameCapacity];
   char* clientName_;  // new[] buffer owned by the record, or null
@@ -324,6 +334,18 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   bool hasNumber_;
   std::string shortClient_;
   std::string appTypeName_;
+
+  // Compare's rule, its one home, kept by compare and by the index: of the
+  // other record it reads the number string, byte for byte; these four
+  // names and the client name, each with letter case folded (sameName), a
+  // null client name apart from an empty one (sameClient); and the
+  // application type, as it is. Nothing else.
+  using FoldedName = char const (QXApplication::*)[kNameCapacity];
+  QXAPPCLIENT_LOCAL static constexpr FoldedName kFoldedNames[] = {
+      &QXApplication::scopeName_, &QXApplication::subclientName_, &QXApplication::instanceName_,
+      &QXApplication::backupSetName_};
+  QXAPPCLIENT_LOCAL static bool sameName(char const* left, char const* right);
+  QXAPPCLIENT_LOCAL static bool sameClient(char const* left, char const* right);
 };
 
 #endif  // QX_APPCLIENT_QXAPPCLIENT_H_

@@ -236,7 +236,9 @@ QX_WARN_UNUSED_RESULT int qx_index_remove(qx_index_t* index, uint64_t key, int* 
  * most capacity, ascending, are written to keys. QX_OK even when capacity
  * is smaller than *found: call again with room for all. keys may be NULL
  * only when capacity is 0 (QX_NULL_HANDLE otherwise). *found is 0 after
- * QX_NO_MEMORY. */
+ * QX_NO_MEMORY. Letter case folds as in the locale of each add: after
+ * LC_CTYPE changes, an entry added before may not be found, even by a probe
+ * of its own bytes. */
 QX_WARN_UNUSED_RESULT int qx_index_find(qx_index_t const* index, qx_app_t const* probe,
                                         uint64_t* keys, size_t capacity, size_t* found);
 /* size: the number of keys held; 0 for NULL. */

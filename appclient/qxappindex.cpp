@@ -2,11 +2,12 @@
 #include "appclient/qxappindex.h"
 
 #include <ctype.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "appclient/compare_rule.h"
 
 // Layout. Entries live in one vector and are named by their position (0
 // names none). Three open-addressing tables find them: by key, by the hash
@@ -240,11 +241,6 @@ struct Names {
   std::size_t sizes[kOtherNames];
 };
 
-bool sameName(char const* left, char const* right) {
-  if (left == nullptr || right == nullptr) return left == right;
-  return strcasecmp(left, right) == 0;
-}
-
 }  // namespace
 
 struct QXAppIndex::State {
@@ -255,14 +251,12 @@ struct QXAppIndex::State {
   Pool texts{textSize};                 // number strings and client names
   Pool rests{restSize};                 // the other names with the type
 
-  // The names held in the rest text, in its order. State reads a record's
-  // fields where they lie, through these and the record's friendship, since
-  // copying pointers to them first cost each find about ten instructions.
-  // Hidden, like the rest of State: not part of the library's symbols.
-  using Name = char const (QXApplication::*)[QXApplication::kNameCapacity];
-  QXAPPCLIENT_LOCAL static constexpr Name kOthers[kOtherNames] = {
-      &QXApplication::scopeName_, &QXApplication::subclientName_, &QXApplication::instanceName_,
-      &QXApplication::backupSetName_};
+  // The names held in the rest text, in its order: those of compare's rule,
+  // which the index keeps through the record's friendship. State reads a
+  // record's fields where they lie, since copying pointers to them first
+  // cost each find about ten instructions.
+  using Name = QXApplication::FoldedName;
+  static constexpr Name const (&kOthers)[kOtherNames] = QXApplication::kFoldedNames;
 
   auto keyHash() const {
     return [this](std::uint32_t entryId) { return entries[entryId].key; };
@@ -295,13 +289,14 @@ struct QXAppIndex::State {
   // A name strcasecmp calls equal to the probe's has its size, so the next
   // held name starts that far on.
   static bool sameNames(QXApplication const& probe, Names const& names, Entry const& entry) {
-    if (!sameName(probe.clientName_, entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
+    if (!QXApplication::sameClient(probe.clientName_,
+                                   entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
       return false;
     }
     char const* held = bytesOf(entry.rest);
     std::size_t const* size = names.sizes;
     for (Name const other : kOthers) {
-      if (strcasecmp(probe.*other, held) != 0) return false;
+      if (!QXApplication::sameName(probe.*other, held)) return false;
       held += *size++ + 1;
     }
     return std::memcmp(&probe.appType_, held, sizeof probe.appType_) == 0;

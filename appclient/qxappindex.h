@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // QXAppIndex: the known applications of a receiver, each under a caller's
 // key, and the keys a record names, exactly as QXApplication::compare
-// decides.
+// decides in the locale of each add: after LC_CTYPE changes, an entry added
+// before may not be found, even by a probe of its own bytes (below).
 //
-// An entry holds what compare reads of its other record: the number string
-// (even when the record's flag says it has none, since compare reads it as
-// it stands), the scope, client, subclient, instance and backup set names,
-// the null client name as null, and the application type. Flags, ids and
-// the short client and application type names are not held. Texts held by
-// several entries are stored once.
+// An entry holds what compare reads of its other record, whatever the
+// record's flags say: the number string (empty in every record whose flag
+// is clear, a received one included), the scope, client, subclient,
+// instance and backup set names (a named init refused for memory leaves its
+// new scope under a clear flag), the null client name as null, and the
+// application type. Flags, ids and the short client and application type
+// names are not held. Texts held by several entries are stored once.
 //
 // Letter case is folded as strcasecmp folds it in the locale in effect. The
 // folding is taken when add runs; a program that changes LC_CTYPE (or the
@@ -50,8 +52,9 @@ class QXAPPCLIENT_EXPORT QXAppIndex {
   // probe.compare(r) == 1 for a record r holding the entry's fields, in
   // ascending order; returns how many. A probe with a number string matches
   // by its bytes alone, a probe with names only by names and type, a probe
-  // with neither matches nothing. Throws std::bad_alloc when keys cannot
-  // grow; keys is then empty.
+  // with neither matches nothing. A probe's number string "" names every
+  // entry without one, those known by names alone included. Throws
+  // std::bad_alloc when keys cannot grow; keys is then empty.
   std::size_t find(QXApplication const& probe, std::vector<std::uint64_t>& keys) const;
   std::size_t size() const;
 

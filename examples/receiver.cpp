@@ -2,8 +2,9 @@
 // A receiver of sessions: it knows applications under its own keys, takes a
 // received session message into a record with initFromSessionMsg, and finds
 // which known application the message names, exactly as compare would
-// decide among them one by one. CTest builds and runs it; it exits 1 when an
-// answer is not the one shown beside it.
+// decide among them one by one; it refuses a message whose number string is
+// empty. CTest builds and runs it; it exits 1 when an answer is not the one
+// shown beside it.
 #include <appclient/qxappclient.h>
 #include <appclient/qxappindex.h>
 #include <appclient/qxsessionmsg.h>
@@ -35,6 +36,13 @@ std::size_t resolve(QXAppIndex const& index, NWApplication const& msg) {
   QXApplication received;
   if (!received.initFromSessionMsg(msg)) {
     std::printf("refused: the message names no application\n");
+    return 0;
+  }
+  // compare takes an empty number string as naming every record without one,
+  // so such a message would name each application known by names alone.
+  char const* const number = received.getAppNumberString();
+  if (number != nullptr && number[0] == '\0') {
+    std::printf("refused: an empty number string names every application known by names\n");
     return 0;
   }
   std::vector<std::uint64_t> keys;
@@ -83,5 +91,6 @@ int main() {
   good &= receiveFrom(index, "DBHOST02", "Default", nullptr) == 1;
   good &= receiveFrom(index, "fileserver01", "default", "9:9") == 0;
   good &= receiveFrom(index, "mailhost", "default", "2:3000") == 2;
+  good &= receiveFrom(index, "dbhost02", "default", "") == 0;
   return good ? 0 : 1;
 }

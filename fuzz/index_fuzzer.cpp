@@ -72,8 +72,8 @@ void makeStep(FuzzedDataProvider& in, QXApplication& record) {
       break;
     }
     case 5: {
-      // Received from another record, with a flag cleared or not; a flag
-      // cleared keeps that part's fields as they were.
+      // Received from another record, with a flag cleared or not; the part
+      // under a cleared flag is emptied.
       QXApplication sender;
       static_cast<void>(sender.init(takeText(in), takeText(in), takeType(in), takeText(in),
                                     takeText(in), takeText(in)));

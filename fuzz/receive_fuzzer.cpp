@@ -7,7 +7,8 @@
 // record returned) or one that a second record filled (the round trip).
 // A model of the record says what the first failing test is, or what is
 // stored; the result, the events, the buffers taken and every field of the
-// record must be the model's. A round trip must also make the two records
+// record must be the model's, and a record that took the message must answer
+// as a fresh one that took it. A round trip must also make the two records
 // name the same application both ways round, and the receiver send the same
 // message again. A client-name buffer may be made to fail.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -213,6 +214,13 @@ Text takeText(FuzzedDataProvider& in, std::deque<std::string>& texts, Guard cons
   }
 }
 
+// Whether the text of slot points into a name the receive stores before
+// it: that text is read as that store left it (Field lists the three names
+// in the order they are stored).
+bool storedBefore(Text const& text, Field slot) {
+  return text.from >= kInstance && text.from < slot;
+}
+
 // What the receive must do: its result, its events, its buffers, and the
 // state it leaves.
 struct Outcome {
@@ -260,13 +268,13 @@ Outcome model(Message const& m, RecordModel const& before, bool bufferFails) {
     // stored before it in this call shows its new text (Field lists these
     // three in the order they are stored).
     for (Field slot : {kInstance, kSubclient, kBackupSet}) {
-      int const from = t[slot].from;
-      bool const storedBefore = from >= kInstance && from < slot;
-      s.text(slot) = storedBefore ? s.text(static_cast<Field>(from)) : *t[slot].value;
+      s.text(slot) =
+          storedBefore(t[slot], slot) ? s.text(static_cast<Field>(t[slot].from)) : *t[slot].value;
     }
     s.shortClient.clear();
   }
   if (m.hasNumber == 1) s.number = *t[kNumber].value;  // as it was tested
+  s.emptyPartsLeftOut(m.hasNames == 1, m.hasNumber == 1);
   s.hasNames = m.hasNames == 1;
   s.hasNumber = m.hasNumber == 1;
   out.result = 1;
@@ -315,6 +323,56 @@ bool sameMessage(NWApplication const& a, NWApplication const& b) {
          sameText(a.instanceName, b.instanceName) && sameText(a.backupSetName, b.backupSetName) &&
          sameText(a.numberString, b.numberString) && a.hasNames == b.hasNames &&
          a.hasNumber == b.hasNumber;
+}
+
+// Whether a fresh record takes m as the receiving record does: unless a
+// name of m points into a name the receiving record stores before it.
+bool freshReadsAlike(Message const& m) {
+  if (m.hasNames != 1) return true;
+  for (Field slot : {kInstance, kSubclient, kBackupSet}) {
+    if (storedBefore(m.texts[slot], slot)) return false;
+  }
+  return true;
+}
+
+// A record that took a message must answer as a fresh record that took the
+// same one, whatever it held before: in the identity readers, in the message
+// it fills, and in compare both ways against every probe (among them probes
+// of what it held before, and each of the two records).
+void checkAsFresh(QXApplication& reused, QXApplication& fresh, std::vector<QXApplication> probes) {
+  for (Field field : {kClient, kInstance, kSubclient, kBackupSet, kNumber}) {
+    check(sameText(qxmodel::getText(reused, field), qxmodel::getText(fresh, field)),
+          "reused record: a text differs from a fresh record's");
+  }
+  check(reused.getAppType() == fresh.getAppType() && reused.getVorlenID() == fresh.getVorlenID() &&
+            reused.getAppNumber() == fresh.getAppNumber(),
+        "reused record: a number differs from a fresh record's");
+  NWApplication reusedMsg{};
+  NWApplication freshMsg{};
+  check(reused.constructSessionMsg(reusedMsg) == 1 && fresh.constructSessionMsg(freshMsg) == 1,
+        "reused and fresh records' messages");
+  check(sameMessage(reusedMsg, freshMsg), "reused record: its message differs from a fresh one's");
+  QXApplication::releaseSessionMsg(reusedMsg);
+  QXApplication::releaseSessionMsg(freshMsg);
+  probes.emplace_back(reused);
+  probes.emplace_back(fresh);
+  for (QXApplication const& probe : probes) {
+    check(probe.compare(reused) == probe.compare(fresh), "reused record: a probe tells it apart");
+    check(reused.compare(probe) == fresh.compare(probe), "reused record: it tells a probe apart");
+  }
+}
+
+// Probes of what the model's record holds: its number string alone, and its
+// names alone when it has a client name.
+std::vector<QXApplication> probesOf(RecordModel const& s) {
+  std::vector<QXApplication> probes(2);
+  probes[0].setNumberString(s.number.c_str());
+  if (s.client) {
+    check(probes[1].init(s.scope.c_str(), s.client->c_str(), QXAppType{s.appType},
+                         s.instance.c_str(), s.subclient.c_str(), s.backupSet.c_str()) == 1,
+          "names probe");
+  }
+  return probes;
 }
 
 int takeFlag(FuzzedDataProvider& in) {
@@ -367,6 +425,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   }
   bool const bufferFails = in.ConsumeBool();
   Outcome const want = model(m, before, bufferFails);
+  // Taken first, while the texts of m that point into record still hold
+  // what the receive into record will read.
+  QXApplication fresh;
+  bool const freshTook = fresh.initFromSessionMsg(toMessage(m)) == 1;
+  std::vector<QXApplication> const probes = probesOf(before);
 
   raised.clear();
   int result = -1;
@@ -381,6 +444,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (!mismatch.empty()) fault(mismatch.c_str());
   check(buffers == want.buffers, "buffers taken");
   checkState(record, want.after);
+  if (result == 1 && freshReadsAlike(m)) {
+    check(freshTook, "a fresh record refused what the reused one took");
+    checkAsFresh(record, fresh, probes);
+  }
 
   if (roundTrip) {
     bool const shortSent = senderState.hasNames && !senderState.shortClient.empty();

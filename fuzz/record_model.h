@@ -63,6 +63,20 @@ struct RecordModel {
     return scope;
   }
   std::string const& text(Field field) const { return const_cast<RecordModel&>(*this).text(field); }
+
+  // What a received message does to the parts it leaves at 0: each is as in
+  // a new record, so that nothing of what the record held before stays.
+  void emptyPartsLeftOut(bool namesCame, bool numberCame) {
+    if (!namesCame) {
+      scope.clear();
+      client.reset();
+      appType = 0;
+      instance.clear();
+      subclient.clear();
+      backupSet.clear();
+    }
+    if (!numberCame) number.clear();
+  }
 };
 
 // What the field's getter returns; the scope name, having none, gives null.

@@ -35,7 +35,7 @@ void dropClient(QXApplication& r) {
 }
 
 // A record received with hasNumber 0 after holding a number string: the
-// flag is clear, the number string stays, and compare reads it.
+// flag is clear and the number string empty, as in a new record.
 void receiveNamesOnly(QXApplication& r) {
   ASSERT_EQ(r.init("12:345"), 1);
   NWApplication msg{};
@@ -128,9 +128,9 @@ Pair const kPairs[] = {
      [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }, [](QXApplication&) {}, 1},
     {"number string set without init", [](QXApplication& r) { r.setNumberString("9:9"); },
      [](QXApplication& r) { ASSERT_EQ(r.init("9:9"), 1); }, 1},
-    {"held number string whose flag a received message cleared",
-     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); }, receiveNamesOnly, 1},
-    {"held names whose flag a received message cleared", [](QXApplication& r) { names(r); },
+    {"held number string emptied by a received message without one",
+     [](QXApplication& r) { ASSERT_EQ(r.init("12:345"), 1); }, receiveNamesOnly, 0},
+    {"held names emptied by a received message without them", [](QXApplication& r) { names(r); },
      [](QXApplication& r) {
        names(r);
        NWApplication msg{};
@@ -140,11 +140,11 @@ Pair const kPairs[] = {
        ASSERT_EQ(r.initFromSessionMsg(msg), 1);
        QXApplication::releaseSessionMsg(msg);
      },
-     1},
+     0},
     {"probe with neither identity", [](QXApplication&) {}, [](QXApplication&) {}, 0},
     {"probe with neither against names", [](QXApplication&) {}, [](QXApplication& r) { names(r); },
      0},
-    {"probe received names only (its stale number string plays no part)", receiveNamesOnly,
+    {"probe received names only (its old number string emptied)", receiveNamesOnly,
      [](QXApplication& r) { names(r); }, 1},
     {"null client names on both sides",
      [](QXApplication& r) {

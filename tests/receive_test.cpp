@@ -2,23 +2,28 @@
 // initFromSessionMsg: a record from a received session message, taken as
 // untrusted input. Hostile messages are refused by their first failing test
 // and change nothing; a message sent by one record and received by another
-// names the same application; texts that point into the receiving record
-// itself; and texts are read no further than their tests need, shown
-// against a guard page. A buffer not obtained is in allocation_test.cpp.
+// names the same application; a record reused for every message answers
+// as a fresh one; texts that point into the receiving record itself; and
+// texts are read no further than their tests need, shown against a guard
+// page. A buffer not obtained is in allocation_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxappindex.h"
 #include "appclient/qxsessionmsg.h"
 #include "netmsg/nwapplication.h"
 #include "test_support.h"
@@ -107,17 +112,16 @@ bool holdsNumber(QXApplication const& record, char const* number) {
 
 // What a successful receive makes of a record that showed before: the
 // message's names (the client name in place, the short client name
-// emptied) when hasNames is 1, its number string when hasNumber is 1, and
-// both flags as the message has them.
+// emptied) when hasNames is 1, else names as in a new record; its number
+// string when hasNumber is 1; and both flags as the message has them.
 RecordView afterReceive(RecordView s, Received const& r) {
-  if (r.hasNames == 1) {
-    s.client = r.client;
-    s.appType = r.appType;
-    s.instance = r.instance;
-    s.subclient = r.subclient;
-    s.backupSet = r.backupSet;
-    s.shortClient.clear();
-  }
+  bool const names = r.hasNames == 1;
+  s.client = names ? std::optional<std::string>(r.client) : std::nullopt;
+  s.appType = names ? r.appType : 0;
+  s.instance = names ? r.instance : "";
+  s.subclient = names ? r.subclient : "";
+  s.backupSet = names ? r.backupSet : "";
+  if (names) s.shortClient.clear();
   if (r.hasNumber == 1) {
     QXApplication reading;
     reading.setNumberString(r.number);
@@ -187,8 +191,6 @@ class ReceiveTest : public qxtest::EventTest {
   // one client-name buffer when it carries names and none without.
   void expectStored(QXApplication& record, Received const& r) {
     RecordView const expected = afterReceive(viewWithMessage(record), r);
-    bool const heldScope = holdsScope(record, kHeldScope);
-    bool const heldNumber = holdsNumber(record, kHeldNumber);
     clearEvents();
     NWApplication const msg = r.message();
     int result = -1;
@@ -205,13 +207,13 @@ class ReceiveTest : public qxtest::EventTest {
                         : std::vector<std::size_t>{};
     EXPECT_EQ(sizes, buffers);
     EXPECT_EQ(viewWithMessage(record), expected);
-    // The part the message leaves out keeps its fields, hidden behind the
-    // cleared flag.
+    // The part the message leaves out is emptied, the fields no getter
+    // shows under a clear flag included.
     if (r.hasNames == 0) {
-      EXPECT_EQ(holdsScope(record, kHeldScope), heldScope);
+      EXPECT_FALSE(holdsScope(record, kHeldScope));
     }
     if (r.hasNumber == 0) {
-      EXPECT_EQ(holdsNumber(record, kHeldNumber), heldNumber);
+      EXPECT_FALSE(holdsNumber(record, kHeldNumber));
     }
   }
 };
@@ -314,8 +316,8 @@ struct Stored {
 };
 
 // What is stored, part by part, with each limit from the accepted side; a
-// part the message leaves out is not read (null is fine there) and keeps
-// its fields behind the cleared flag. The ids and the application type name
+// part the message leaves out is not read (null is fine there) and is
+// emptied as in a new record. The ids and the application type name
 // stay; the short client name goes with the names only.
 TEST_F(ReceiveTest, RecordNamesTheApplicationAsTheMessageDoes) {
   char const* const n = nullptr;
@@ -633,6 +635,119 @@ TEST_F(ReceiveTest, TextsAreReadNoFurtherThanTheTestsNeed) {
       expectStored(record, r);
     } else {
       expectRefused(record, r, row.code);
+    }
+  }
+}
+
+// The states a receiving record may hold before a message, and the kinds of
+// message it may take.
+struct Earlier {
+  char const* name;
+  void (*make)(QXApplication&);
+};
+
+constexpr char kMsgScope[] = "Msg-Scope";
+constexpr char kMsgClient[] = "Msg-client";
+constexpr int kMsgType = 5;
+constexpr char kMsgInstance[] = "Msg-i";
+constexpr char kMsgSubclient[] = "Msg-u";
+constexpr char kMsgBackupSet[] = "Msg-b";
+constexpr char kMsgNumber[] = "12:345";
+
+void oldNames(QXApplication& r) {
+  ASSERT_EQ(r.init("Old-Scope", "Old-client", QXAppType{7}, "Old-i", "Old-u", "Old-b"), 1);
+}
+
+Earlier const kEarlier[] = {
+    {"new", [](QXApplication&) {}},
+    {"both identities",
+     [](QXApplication& r) {
+       oldNames(r);
+       ASSERT_EQ(r.init("9:999"), 1);
+     }},
+    {"names only", oldNames},
+    {"number only", [](QXApplication& r) { ASSERT_EQ(r.init("9:999"), 1); }},
+    {"the empty number string", [](QXApplication& r) { ASSERT_EQ(r.init(""), 1); }},
+    {"the message's own names with another number",
+     [](QXApplication& r) {
+       ASSERT_EQ(r.init(kMsgScope, kMsgClient, QXAppType{kMsgType}, kMsgInstance, kMsgSubclient,
+                        kMsgBackupSet),
+                 1);
+       ASSERT_EQ(r.init("9:999"), 1);
+     }},
+    {"a named init refused part-way for memory (its scope kept, hasNames clear)",
+     [](QXApplication& r) {
+       qxtest::FailNothrowNew failClient(1);
+       ASSERT_EQ(r.init("Old-Scope", "Old-client", QXAppType{7}, "Old-i", "Old-u", "Old-b"), 0);
+     }},
+};
+
+struct Kind {
+  char const* name;
+  Received r;
+};
+
+Kind const kKinds[] = {
+    {"names",
+     {1, 0, kMsgScope, kMsgClient, kMsgType, kMsgInstance, kMsgSubclient, kMsgBackupSet, nullptr}},
+    {"number", {0, 1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, kMsgNumber}},
+    {"both",
+     {1, 1, kMsgScope, kMsgClient, kMsgType, kMsgInstance, kMsgSubclient, kMsgBackupSet,
+      kMsgNumber}},
+    {"the empty number string", {0, 1, nullptr, nullptr, 0, nullptr, nullptr, nullptr, ""}},
+};
+
+// What a record shows of the identity it names: the identity readers and
+// the message it fills.
+std::string identityOf(QXApplication& record) {
+  std::ostringstream out;
+  for (char const* text : {record.getClient(), record.getInstance(), record.getSubclient(),
+                           record.getBackupSet(), record.getAppNumberString()}) {
+    out << (text != nullptr ? '"' + std::string(text) + '"' : std::string("null")) << ' ';
+  }
+  out << record.getAppType() << ' ' << record.getVorlenID() << ' ' << record.getAppNumber();
+  QXSessionMsg msg;
+  EXPECT_EQ(msg.fill(record), 1);
+  out << " message " << viewOfMessage(msg.message());
+  return out.str();
+}
+
+// A record reused for every message, as a receiver keeps one a connection,
+// answers each message as a fresh record that took it: in the identity
+// readers, in the message it fills, and in compare both ways and in the
+// index against probes of every earlier state and every message, whatever
+// it held before.
+TEST_F(ReceiveTest, ReusedRecordAnswersAsAFreshOne) {
+  std::vector<QXApplication> probes(std::size(kEarlier) + std::size(kKinds) + 2);
+  QXApplication* probe = probes.data();
+  for (Earlier const& earlier : kEarlier) earlier.make(*probe++);
+  for (Kind const& kind : kKinds) ASSERT_EQ((probe++)->initFromSessionMsg(kind.r.message()), 1);
+  ASSERT_EQ((probe++)->init("9:999"), 1);
+  ASSERT_EQ(probe->init("Old-scope", "OLD-CLIENT", QXAppType{7}, "Old-i", "Old-u", "Old-b"), 1);
+
+  for (Earlier const& earlier : kEarlier) {
+    for (Kind const& kind : kKinds) {
+      SCOPED_TRACE(::testing::Message() << earlier.name << ", then " << kind.name);
+      QXApplication reused;
+      earlier.make(reused);
+      QXApplication fresh;
+      ASSERT_EQ(reused.initFromSessionMsg(kind.r.message()), 1);
+      ASSERT_EQ(fresh.initFromSessionMsg(kind.r.message()), 1);
+      EXPECT_EQ(identityOf(reused), identityOf(fresh));
+      QXAppIndex reusedIndex;
+      QXAppIndex freshIndex;
+      reusedIndex.add(1, reused);
+      freshIndex.add(1, fresh);
+      for (std::size_t p = 0; p < probes.size(); ++p) {
+        SCOPED_TRACE(::testing::Message() << "probe " << p);
+        EXPECT_EQ(probes[p].compare(reused), probes[p].compare(fresh));
+        EXPECT_EQ(reused.compare(probes[p]), fresh.compare(probes[p]));
+        std::vector<std::uint64_t> reusedKeys;
+        std::vector<std::uint64_t> freshKeys;
+        EXPECT_EQ(reusedIndex.find(probes[p], reusedKeys), freshIndex.find(probes[p], freshKeys));
+        EXPECT_EQ(reusedKeys, freshKeys);
+        EXPECT_EQ(reusedKeys.size(), static_cast<std::size_t>(probes[p].compare(fresh)));
+      }
     }
   }
 }
