@@ -1,88 +1,74 @@
 // SPDX-License-Identifier: Apache-2.0
 // QXApplication: the record that names one protected application.
 //
-// A record holds a named identity (scope, client, application type, instance,
-// subclient, backup set), a numbered identity (the application number string
-// "vorlen id:application number"), or both; hasNames and hasNumber say which.
-// Besides these it holds four numeric ids, a short client name and an
-// application type name. It validates and stores identities, reads the two
-// numbers out of the number string, compares two records and fills the
-// session message NWApplication.
+// A record holds a named identity (scope, client, application type, instance, subclient, backup
+// set), a numbered identity (the number string, see getVorlenID), or both; hasNames and hasNumber
+// say which. Besides these it holds four numeric ids, a short client name and an application type
+// name. It validates and stores identities, reads the two numbers out of the number string,
+// compares two records and fills the session message NWApplication.
 //
-// Thread rule: const operations (compare and getNumerics among them) may run
-// side by side on a record that no thread changes; anything else needs one
-// thread at a time. Distinct records share nothing; version, eventMeaning
-// and refusalText may be called from any thread.
+// Thread rule: const operations (compare and getNumerics among them) may run side by side on a
+// record that no thread changes; anything else needs one thread at a time. Distinct records share
+// nothing; version, eventMeaning and refusalText may be called from any thread.
 //
-// Conventions, kept by every member unless its own line says otherwise:
-//  - Results. An int result is 1 when the operation was done and 0 when it
-//    was refused. A refusal changes nothing in the record and raises at most
-//    one event, on the record itself through its EvEvent base, as
-//    CriticalEvent(code, 0, 0) with a code of QXEventCode. When several
-//    arguments are bad, the first failing test of the member's order (the
-//    table below) decides.
-//  - Reasons. Every refusal has one reason, decided by the same tests as its
-//    event: that event's code where it raises one, else a QXRefusalReason,
-//    which equals no event code. Each member that can refuse has an overload
-//    ending in int& reason that gives it (0 when the call was done): use those
-//    where the caller must say why a call was refused, since they need no
-//    event handler. refusalText gives a reason's text.
-//  - Texts read. A text argument is read up to its NUL; null is never read.
-//    A text that must fit a field (a name of the fixed fields, 1023
-//    characters; a number string, 24) is read no further than one character
-//    past that limit, so a longer text need not be terminated within it.
-//  - Texts that point into the record. A text argument may be what a getter
-//    of this same record returned: each store reads its argument as it
-//    stands when that store runs, in the order of the table below, and no
-//    copy runs on overlapping memory (a field copied onto itself stays as it
-//    is).
-//  - Returned texts. A getter returns the field itself, never a copy, and
-//    says on its own line how long the pointer is valid. Getters, the number
-//    readers and compare allocate nothing and raise no event.
-//  - Exceptions. std::bad_alloc from the two std::string members (short
-//    client name, application type name) or from attaching an event's
-//    argument reaches the caller, and so does an exception thrown by the
-//    event handler: the operation ends at that step, and the steps before it
-//    stay done. That always leaves a valid record, destructible, with nothing
-//    leaked; an exception at a refusal's event leaves the record as the
-//    refusal does.
+// Conventions, kept by every member unless its own line or its row of the table says otherwise:
+//  - Results. An int result is 1 when the operation was done and 0 when it was refused. A refusal
+//    changes nothing in the record and raises at most one event, on the record itself through its
+//    EvEvent base, as CriticalEvent(code, 0, 0) with a code of QXEventCode. Of several bad
+//    arguments, the first failing test in the member's order (the table below) decides.
+//  - Reasons. Each refusal has one reason, decided by the same tests: its event's code, else a
+//    QXRefusalReason, which equals no event code. Every member that can refuse has a form ending in
+//    int& reason that gives it (0 when done), for a caller that must say why without an event
+//    handler; refusalText gives its text.
+//  - Texts read. A text argument is read up to its NUL; null is never read. One that must fit a
+//    field (a fixed name, 1023 characters; a number string, 24) is read no further than one
+//    character past that limit, so it need not be terminated within it.
+//  - Texts that point into the record. A text argument may be what a getter of this record
+//    returned: each store reads it as it stands when that store runs, in the table's order, and no
+//    copy runs on overlapping memory (a field copied onto itself stays as it is).
+//  - Returned texts. A getter returns its field itself, never a copy, whatever hasNames says, and
+//    its own line says how long the pointer is valid. Getters, the number readers and compare
+//    allocate nothing and raise no event.
+//  - Exceptions. std::bad_alloc from the two std::string members (short client name, application
+//    type name) or from attaching an event's argument reaches the caller, and so does an event
+//    handler's exception. The record stays valid, destructible, with nothing leaked; the table
+//    below says what each step leaves.
 //
-// Step orders. An event handler is handed the record, so the order of the
-// stores is part of the contract. Every test comes before the first store.
+// Step orders. An event handler is handed the record, so the order of the stores is part of the
+// contract. Every test comes before the first store. An exception ends the operation at its step:
+// the steps before it stay done and the later fields as they were; one at a refusal's event leaves
+// what the refusal leaves.
 //
-//  copy          scope, client name (a new buffer), application type, instance,
-//  construction  subclient, backup set, ids (client, instance, subclient, backup
-//                set), number string, hasNames, hasNumber, short client name,
-//                application type name
-//  assignment    scope, client name (the old buffer released first), short
-//                client name, application type name, application type, instance,
-//                subclient, backup set, hasNames, ids (client, instance,
-//                subclient, backup set), number string, hasNumber
-//  named init    tests: scope, client, subclient, [instance,] backup set null;
-//                subclient, then backup set over 1023 (the int 1024 attached);
-//                scope, then instance over 1023 (no event). Stores: scope,
-//                client name (a new buffer), application type, [instance,]
-//                subclient, backup set, hasNames; the old client-name buffer is
-//                released after the last of them, so an argument may point
-//                into it; the five-argument form then empties the short client
-//                and application type names
-//  receive       tests: hasNames and hasNumber each 0 or 1, not both 0 (no
-//  (initFrom-    event); with hasNames 1 the six-argument init's, clientName as
-//  SessionMsg)   the client name; with hasNumber 1 init(char const*)'s; then the
-//                client-name buffer. Stores: client name (copied at once),
-//                scope, application type, instance, subclient, backup set, the
-//                short client name emptied; the number string as it was
-//                tested, even where it pointed into a name just stored
-//  receive, the  then emptied as in a new record: names: scope, client name
-//  part msg      (null), application type (0), instance, subclient, backup
-//  leaves at 0   set; number: the number string. Then hasNames and hasNumber
-//                as the message has them; the old client-name buffer is
-//                released last
-//  filling the   with names: scopeName, clientName (the short client name when
-//  message       it is not empty, else the client name, an empty text when both
-//                are missing), appType, instanceName, subclientName,
-//                backupSetName; with a number string: numberString; then
-//                hasNames and hasNumber
+//  copy         scope, client name (a new buffer), application type, instance, subclient, backup
+//  construction set, ids (client, instance, subclient, backup set), number string, hasNames,
+//               hasNumber, short client name, application type name. During its event report.source
+//               is a record under construction, which a handler may compare but not read; an
+//               exception makes nothing and leaks nothing
+//  assignment   scope, client name (the old buffer released first), short client name, application
+//               type name, application type, instance, subclient, backup set, hasNames, ids
+//               (client, instance, subclient, backup set), number string, hasNumber
+//  named init   tests: scope, client, subclient, [instance,] backup set null; subclient, then
+//               backup set over 1023 (the int 1024 attached); scope, then instance over 1023 (no
+//               event). Stores: scope, client name (a new buffer; not allocated: kQXEventNoMemory,
+//               no client name, the rest kept), application type, [instance,] subclient, backup
+//               set, hasNames; the old client-name buffer is released after the last of them, so an
+//               argument may point into it; the five-argument form then empties the short client
+//               and application type names
+//  receive      tests: hasNames and hasNumber each 0 or 1, not both 0 (no event); with hasNames 1
+//  (initFrom-   the six-argument init's, clientName as the client name; with hasNumber 1
+//  SessionMsg)  init(char const*)'s; then the client-name buffer (kQXEventNoMemory). Stores: client
+//               name (copied at once), scope, application type, instance, subclient, backup set,
+//               the short client name emptied; the number string as it was tested, even where it
+//               pointed into a name just stored; then, as in a new record, the part msg leaves at 0
+//               emptied: names: scope, client name (null), application type (0), instance,
+//               subclient, backup set; number: the number string. Then hasNames and hasNumber as
+//               msg has them; the old client-name buffer is released last
+//  filling the  with names: scopeName, clientName (the short client name when it is not empty, else
+//  message      the client name, an empty text when both are missing), appType, instanceName,
+//               subclientName, backupSetName; with a number string: numberString; then hasNames and
+//               hasNumber. A buffer not allocated (kQXEventNoMemory) leaves its field null, the
+//               fields before it their buffers (the caller's to release), the later ones and the
+//               flags untouched
 #ifndef QX_APPCLIENT_QXAPPCLIENT_H_
 #define QX_APPCLIENT_QXAPPCLIENT_H_
 
@@ -102,12 +88,12 @@
 // Keeps a member of an exported class out of the dynamic symbol table.
 #define QXAPPCLIENT_LOCAL __attribute__((visibility("hidden")))
 
-// The application type. Its values belong to the callers: the library
-// stores, compares and forwards any 32-bit value and gives none a meaning.
+// The application type. Its values belong to the callers: the library stores, compares and forwards
+// any 32-bit value and gives none a meaning.
 enum QXAppType : std::int32_t {};
 
-// The codes a record raises through EvEvent::CriticalEvent(code, 0, 0), each
-// with the operations that raise it; eventMeaning says what each means.
+// The codes a record raises through EvEvent::CriticalEvent(code, 0, 0), each with the operations
+// that raise it; eventMeaning says what each means.
 enum QXEventCode : int {
   kQXEventNoMemory = 0x13000001,              // named init, receive, copy, assignment, filling
   kQXEventClientNameNull = 0x1300001d,        // named init, receive
@@ -120,9 +106,9 @@ enum QXEventCode : int {
   kQXEventBackupSetNameTooLong = 0x13000093,  // named init, receive; the int 1024 attached
 };
 
-// The reasons of the refusals that raise no event, each with the operations
-// that give it; refusalText says what each means. They are small and equal no
-// event code, so a reason tells whether an event was raised; 0 is no refusal.
+// The reasons of the refusals that raise no event, each with the operations that give it;
+// refusalText says what each means. They are small and equal no event code, so a reason tells
+// whether an event was raised; 0 is no refusal.
 enum QXRefusalReason : int {
   kQXRefusalNone = 0,
   kQXRefusalScopeNameTooLong = 1,          // named init, receive
@@ -140,42 +126,26 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   static constexpr std::size_t kNameCapacity = 1024;  // scope, instance, subclient, backup set
   static constexpr std::size_t kNumberCapacity = 25;  // number string and its NUL
 
-  // The version of the library loaded at run time, "major.minor.patch", which
-  // may be later than the QXAPPCLIENT_VERSION_STRING compiled against. Static
-  // text that lives as long as the process.
+  // The version of the library loaded at run time, "major.minor.patch", which may be later than the
+  // QXAPPCLIENT_VERSION_STRING compiled against. Static text that lives as long as the process.
   static char const* version();
 
-  // An empty record: no identity, no client name, empty texts, ids 0. Raises
-  // no event and throws nothing.
+  // An empty record: no identity, no client name, empty texts, ids 0. Raises no event and throws
+  // nothing.
   QXApplication();
 
-  // Deep copies, in the step order above. The EvEvent part is never copied:
-  // arguments pending on a record stay with it, and a copy starts with none. A client-name buffer
-  // not allocated raises kQXEventNoMemory on the target, which goes on without a client name. No
-  // move operations, on purpose: a move is a deep copy, and the source keeps its fields.
-  //
-  // During the copy constructor's event, report.source is a record under
-  // construction, which a handler may compare but not read; an exception ends
-  // the construction: nothing is made, nothing leaks.
+  // Deep copies, in the table's order. The EvEvent part is never copied: arguments pending on a
+  // record stay with it, and a copy starts with none. A client-name buffer not allocated raises
+  // kQXEventNoMemory on the target, which goes on without a client name. No move operations, on
+  // purpose: a move is a deep copy, and the source keeps its fields.
   QXApplication(QXApplication const& other);
-  // An exception leaves the steps before it done and the later fields as they
-  // were: a handler that throws on the event leaves other's scope name, no
-  // client name and the rest as it was; std::bad_alloc from copying the short
-  // client name leaves other's scope and client names, and from copying the
-  // application type name other's short client name too. Self-assignment
-  // changes nothing. Returns *this.
+  // Self-assignment changes nothing. Returns *this.
   QXApplication& operator=(QXApplication const& other);
   // Not virtual: never destroy a record through an EvEvent pointer.
   ~QXApplication();
 
-  // Named identity, tested and stored in the order of the table above. Events:
-  // the null and subclient or backup set too-long tests; reasons without an
-  // event: kQXRefusalScopeNameTooLong, kQXRefusalInstanceNameTooLong. The
-  // client name may be of any length. The one refusal that changes the
-  // record: a client-name buffer not allocated (kQXEventNoMemory) keeps the
-  // new scope name, leaves no client name and keeps the rest. The
-  // five-argument form empties the short client and application type names
-  // and leaves the instance name; the six-argument form keeps the former.
+  // Named identity. The client name may be of any length. The five-argument form leaves the
+  // instance name; the six-argument form keeps the short client and application type names.
   [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
                          char const* subclient, char const* backupSet);
   [[nodiscard]] int init(char const* scope, char const* client, QXAppType appType,
@@ -186,115 +156,87 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
                          char const* instance, char const* subclient, char const* backupSet,
                          int& reason);
 
-  // Numbered identity; its form is not checked. Refused: null
-  // (kQXRefusalNumberStringNull, no event); 25 or more characters
-  // (kQXEventNumberStringTooLong). Empties the short client and application
-  // type names.
+  // Numbered identity; its form is not checked. Refused: null, then 25 or more characters. Empties
+  // the short client and application type names.
   [[nodiscard]] int init(char const* numberString);
   [[nodiscard]] int init(char const* numberString, int& reason);
-  // As init(char const*), but it raises no event and keeps the short client
-  // and application type names. Refused: kQXRefusalNumberStringNull,
-  // kQXRefusalNumberStringTooLongToSet; only the second form says so.
+  // As init(char const*), but it raises no event and keeps the short client and application type
+  // names; only the second form tells of a refusal, and its reason.
   void setNumberString(char const* numberString);
   [[nodiscard]] int setNumberString(char const* numberString, int& reason);
-  // The number string; null while the record holds none. Valid while the
-  // record lives, and it shows the number string stored later.
+  // The number string; null while the record holds none. Valid while the record lives, and it shows
+  // the number string stored later.
   char const* getAppNumberString() const;
-  // The vorlen id and the application number, read as atoi reads them and
-  // saturated to INT_MIN/INT_MAX outside the int range; 0 when missing.
-  // Leading ':' are skipped, the vorlen id runs to the next ':', and the
-  // application number starts right after that ':':
-  //   "12:345"   gives 12 and 345       "12"      gives 12 and 0
-  //   "::12:345" gives 12 and 345       ":"       gives 0 and 0
-  //   "12::345"  gives 12 and 0         "9999999999:-9999999999" gives
-  //   " 7: 8x"   gives 7 and 8                    INT_MAX and INT_MIN
+  // A number string is two decimal numbers joined by ':', the vorlen id and the application number:
+  // "12:345" gives 12 and 345. Each is read as atoi reads it, saturated to INT_MIN/INT_MAX, 0 when
+  // missing; leading ':' are skipped, the vorlen id runs to the next ':', the application number
+  // starts past it: "::12:345" gives 12 and 345, "12::345" 12 and 0; docs/record.md has more.
   int getVorlenID() const;
   int getAppNumber() const;
 
-  // Fills msg in the step order above; the record never changes. Each text
-  // field filled is a new[] buffer, its text's length plus one, that the
-  // holder of msg releases with delete[]; other fields stay as they were. A
-  // buffer not allocated: kQXEventNoMemory, result 0; the fields filled before
-  // it keep their buffers (the caller's to release), that field is null, the
-  // later fields and the flags are untouched; a handler that throws leaves msg
-  // the same way. A field that still holds a buffer is overwritten and the
-  // buffer leaks: release a message (releaseSessionMsg) before filling it
-  // again, or let a QXSessionMsg (appclient/qxsessionmsg.h) do both.
+  // Fills msg in the table's order; the record never changes. Each text field filled is a new[]
+  // buffer, its text's length plus one, that msg's holder releases with delete[]; other fields are
+  // untouched. A field still holding a buffer is overwritten, and that buffer leaks: release msg
+  // first (releaseSessionMsg), or let a QXSessionMsg (appclient/qxsessionmsg.h) do both.
   [[nodiscard]] int constructSessionMsg(NWApplication& msg);
   [[nodiscard]] int constructSessionMsg(NWApplication& msg, int& reason);
 
-  // A record from a received message, whose texts are untrusted, tested and
-  // stored in the step order above. msg is read, never changed, and its
-  // buffers stay the caller's. The client name is read whole, whatever its
-  // length; every other text no further than one past its limit. Reasons
-  // without an event: kQXRefusalFlagNotZeroOrOne, kQXRefusalNoFlag, and those
-  // of the inits it shares; their events with them. A client-name buffer not
-  // allocated raises kQXEventNoMemory and, unlike named init, leaves the
-  // record exactly as it was. On success the record names what msg names,
-  // whatever it held before: a part msg leaves at 0 is emptied as in a new
-  // record; the ids, the application type name and, when no names come, the
-  // short client name stay. A message filled from the record then equals msg
-  // in the flags and in every field they make meaningful. A number string ""
-  // under hasNumber 1 names every record without a number string (compare):
-  // refuse such a message where that is not meant.
+  // A record from a received message, whose texts are untrusted; msg is only read, its buffers stay
+  // the caller's. On success the record names what msg names, whatever it held before, but keeps
+  // the ids, the application type name and, when no names come, the short client name. A message
+  // filled from it then equals msg in the flags and every field they make meaningful.
   [[nodiscard]] int initFromSessionMsg(NWApplication const& msg);
   [[nodiscard]] int initFromSessionMsg(NWApplication const& msg, int& reason);
 
-  // Releases every text field of msg with delete[] and leaves msg as freshly
-  // prepared (NWApplication{}: fields null, appType and both flags 0). Each
-  // text field must be null or a buffer from constructSessionMsg.
+  // Releases every text field of msg with delete[] and leaves msg as freshly prepared
+  // (NWApplication{}: fields null, appType and both flags 0). Each text field must be null or a
+  // buffer from constructSessionMsg.
   static void releaseSessionMsg(NWApplication& msg);
 
-  // The short text of a code a record raises, such as "client name missing";
-  // "unknown event code" for any other. Static text, never null.
+  // The short text of a code a record raises, such as "client name missing"; "unknown event code"
+  // for any other. Static text, never null.
   static char const* eventMeaning(int code);
-  // The short text of a refusal reason: eventMeaning's for an event code, its
-  // own for a QXRefusalReason ("scope name longer than 1023 characters"),
-  // "not refused" for 0 and "unknown refusal reason" for any other value.
-  // Static text, never null.
+  // The short text of a refusal reason: eventMeaning's for an event code, its own for a
+  // QXRefusalReason ("scope name longer than 1023 characters"), "not refused" for 0 and "unknown
+  // refusal reason" for any other value. Static text, never null.
   static char const* refusalText(int reason);
 
-  // 1 when other names the same application: by number string, byte for
-  // byte, when this record has one; else by names (letter case ignored) and
-  // application type when this record has names; else 0. Only this record's
-  // flags are consulted. A number string "" gives 1 against every record
-  // without one, those known by names alone included. The non-const form
-  // does the same.
+  // 1 when other names the same application: by number string, byte for byte, when this record has
+  // one; else by names (letter case ignored) and application type when it has names; else 0. Only
+  // this record's flags count: a number string "" names every record without one, those known by
+  // names alone too, so refuse a received message with "" where that is not meant.
   [[nodiscard]] int compare(QXApplication const& other) const;
+  // The same; the non-const form is the 1.0 interface, kept for the programs built on it.
   [[nodiscard]] int compare(QXApplication const& other);
 
-  // The getters return their field whatever hasNames says.
-  // The client name; null when there is none. Valid until the next named
-  // init, received message, assignment or destruction.
+  // The client name; null when there is none. Valid until the next named init, received message,
+  // assignment or destruction.
   char const* getClient() const;
-  // The three fixed names: valid while the record lives, and each shows the
-  // name stored later.
+  // The three fixed names: valid while the record lives, and each shows the name stored later.
   char const* getInstance() const;
   char const* getSubclient() const;
   char const* getBackupSet() const;
-  // Valid until the next operation that may change that name (its setter,
-  // the five-argument init, init(char const*), assignment) or destruction.
+  // Valid until the next operation that may change that name (its setter, the five-argument init,
+  // init(char const*), assignment) or destruction.
   char const* getShortClient() const;
   char const* getAppTypeName() const;
   QXAppType getAppType() const;
 
-  // Any length, the empty text included. A non-empty short client name is
-  // sent in place of the client name. Null changes nothing: reasons
-  // kQXRefusalShortClientNull and kQXRefusalAppTypeNameNull, which only the
-  // forms with a result give.
+  // Any length, the empty text included. A non-empty short client name is sent in place of the
+  // client name. Null changes nothing, and only the forms with a result say so.
   void setShortClient(char const* shortClient);
   void setAppTypeName(char const* appTypeName);
   [[nodiscard]] int setShortClient(char const* shortClient, int& reason);
   [[nodiscard]] int setAppTypeName(char const* appTypeName, int& reason);
 
-  // Ids in the order client, [instance,] subclient, backup set, which is
-  // also the order getNumerics writes them in. The three-argument forms
-  // leave the instance id out. A null pointer given to getNumerics skips
-  // that id. The non-const getNumerics do the same as the const ones.
+  // Ids in the order client, [instance,] subclient, backup set, which is also the order getNumerics
+  // writes them in. The three-argument forms leave the instance id out. A null pointer given to
+  // getNumerics skips that id.
   void setNumerics(int clientId, int subclientId, int backupSetId);
   void setNumerics(int clientId, int instanceId, int subclientId, int backupSetId);
   void getNumerics(int* clientId, int* subclientId, int* backupSetId) const;
   void getNumerics(int* clientId, int* instanceId, int* subclientId, int* backupSetId) const;
+  // The same; the non-const forms are the 1.0 interface, kept for the programs built on it.
   void getNumerics(int* clientId, int* subclientId, int* backupSetId);
   void getNumerics(int* clientId, int* instanceId, int* subclientId, int* backupSetId);
   int getClientID() const;
@@ -303,12 +245,10 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   int getBkpSetID() const;
 
  private:
-  // The index reads the fields compare reads, flags and all, by compare's
-  // rule below.
+  // The index reads the fields compare reads, flags and all, by compare's rule below.
   friend class QXAppIndex;
-  // The helpers that must see the fields; the others live in the source
-  // file. Hidden: they are not part of the ABI.
-  // A named identity on its way in, with the lengths its tests measured
+  // The helpers that must see the fields; the others live in the source file. Hidden: they are not
+  // part of the ABI. Names: a named identity on its way in, with the lengths its tests measured
   // (defined in the source file).
   struct Names;
   QXAPPCLIENT_LOCAL void copyClientName(QXApplication const& source);
@@ -335,11 +275,10 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   std::string shortClient_;
   std::string appTypeName_;
 
-  // Compare's rule, its one home, kept by compare and by the index: of the
-  // other record it reads the number string, byte for byte; these four
-  // names and the client name, each with letter case folded (sameName), a
-  // null client name apart from an empty one (sameClient); and the
-  // application type, as it is. Nothing else.
+  // Compare's rule, its one home, kept by compare and by the index: of the other record it reads
+  // the number string, byte for byte; these four names and the client name, each with letter case
+  // folded (sameName), a null client name apart from an empty one (sameClient); and the application
+  // type, as it is. Nothing else.
   using FoldedName = char const (QXApplication::*)[kNameCapacity];
   QXAPPCLIENT_LOCAL static constexpr FoldedName kFoldedNames[] = {
       &QXApplication::scopeName_, &QXApplication::subclientName_, &QXApplication::instanceName_,
