@@ -31,10 +31,10 @@ constexpr IdentityOption kIdentityOptions[] = {
 };
 
 // The refusal reasons that concern one option, and what is wrong with its
-// value. The library says what each reason means; this says which of the
+// value: missing, or longer than its limit, the longest text the record
+// takes. The library says what each reason means; this says which of the
 // tool's options the user has to change. A reason not here, such as a
 // buffer not obtained, concerns no option.
-// A value too long is one over its limit, the longest text the record takes.
 struct ReasonOption {
   int reason;
   char const* option;  // the name of an IDENTITY option
