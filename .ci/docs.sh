@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Runs the shell blocks that README.md and docs/*.md mark as runnable, so that
-# every command they show still runs as written.
+# every command they show still runs as written, and holds every apt-get
+# install of their shell blocks to -y.
 #   bash .ci/docs.sh
 # A block is runnable when its fence line is exactly ```sh and the line just
 # before it is exactly <!-- runnable -->. The blocks of one document run in
@@ -37,8 +38,32 @@ blocks_of() {
   ' "$1"
 }
 
+# Prints each apt-get install of a ```sh block of document $1, run or only
+# shown (such as the README's set-up line), that lacks -y: run unattended it
+# stops at apt-get's question and fails. Prose may name the command as it
+# likes.
+asking_apt_lines() {
+  awk -v doc="$1" '
+    inside && /^```/ { inside = 0; next }
+    $0 == "```sh" { inside = 1; next }
+    inside && /(^|[^[:alnum:]_-])apt-get[[:space:]]([^#]*[[:space:]])?install([[:space:]]|$)/ &&
+      !/[[:space:]](-[[:alnum:]]*y[[:alnum:]]*|--yes|--assume-yes)([[:space:]]|$)/ {
+      printf "%s:%d: apt-get install without -y: %s\n", doc, NR, $0
+    }
+  ' "$1"
+}
+
 ran=()
 status=0
+step "apt-get install in the shell blocks"
+asking=$(for doc in README.md docs/*.md; do asking_apt_lines "$doc"; done)
+if [ -n "$asking" ]; then
+  echo "FAIL: $asking" >&2
+  status=1
+else
+  echo "each says -y"
+fi
+
 for doc in README.md docs/*.md; do
   script=$(blocks_of "$doc")
   [ -n "$script" ] || continue

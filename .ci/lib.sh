@@ -29,9 +29,10 @@ need_packages() {
 # need_preset_packages PKG...: what configuring a preset with its tests
 # needs, and the packages named (a compiler first): GoogleTest; python3 for
 # qxapp's tests (tools/tests/qxapp_test.py) and the ctypes test of the C
-# interface; locales for qxapp's cases in a Latin-1 locale.
+# interface; locales for qxapp's cases in a Latin-1 locale; man-db for the
+# test of its man page as man shows it.
 need_preset_packages() {
-  need_packages "$@" cmake ninja-build libgtest-dev python3 locales
+  need_packages "$@" cmake ninja-build libgtest-dev python3 locales man-db
 }
 
 # build_preset PRESET [BUILD_ARGS...]: configures and builds the preset;

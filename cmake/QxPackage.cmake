@@ -150,25 +150,11 @@ found by their build ids.")
 endif()
 unset(qx_config)
 
-# The time of the packages: SOURCE_DATE_EPOCH when the environment gives it,
-# else the time of the last commit, so that a rebuild of the same commit, in
-# any directory, at any later time, gives the same files. CPack dates every
-# file of the packages so; the changelog and the copyright year come from it.
-find_package(Git QUIET)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-  set(QX_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-elseif(Git_FOUND)
-  execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
-    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE QX_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE git_failed ERROR_QUIET)
-  if(git_failed)
-    unset(QX_SOURCE_DATE_EPOCH)
-  endif()
-endif()
+# The time of the packages: QX_SOURCE_DATE_EPOCH (QxSourceDate.cmake). CPack
+# dates every file of the packages so; the changelog and the copyright year
+# come from it.
+include(${CMAKE_CURRENT_LIST_DIR}/QxSourceDate.cmake)
 if(QX_SOURCE_DATE_EPOCH)
-  # string(TIMESTAMP) reads the variable from the environment.
-  set(ENV{SOURCE_DATE_EPOCH} "${QX_SOURCE_DATE_EPOCH}")
   configure_file(cmake/CPackProjectConfig.cmake.in
     ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
@@ -187,8 +173,7 @@ string(TIMESTAMP QX_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(QXAPPCLIENT_SNAPSHOT_COMMIT "" CACHE STRING
   "Commit of an unreleased version, for its Debian version (empty: from git)")
 set(QX_RELEASED OFF)
-file(STRINGS ${PROJECT_SOURCE_DIR}/ChangeLog.md qx_top REGEX "^## " LIMIT_COUNT 1)
-if(NOT qx_top MATCHES "^## [^ ]+ \\(unreleased\\)$")
+if(NOT QX_CHANGELOG_TOP MATCHES "^## [^ ]+ \\(unreleased\\)$")
   set(QX_RELEASED ON)
   set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
 else()
@@ -206,7 +191,6 @@ else()
   unset(qx_commit)
   unset(qx_day)
 endif()
-unset(qx_top)
 # The development packages go with the libraries of the same build.
 set(CPACK_DEBIAN_STANDINDEVELOPMENT_PACKAGE_DEPENDS
   "${QX_STANDIN_PACKAGE} (= ${CPACK_DEBIAN_PACKAGE_VERSION})")
@@ -223,7 +207,6 @@ ${CPACK_DEBIAN_STANDINDEVELOPMENT_PACKAGE_NAME} (= ${CPACK_DEBIAN_PACKAGE_VERSIO
 # (the newest must be PROJECT_VERSION, and has the Debian version; an
 # unreleased one is for the distribution UNRELEASED), one item per "- "
 # line, wrapped to fit 80 columns, each entry dated as the packages are.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ChangeLog.md)
 file(READ ${PROJECT_SOURCE_DIR}/ChangeLog.md changes)
 # One list element a line: the list separator and the brackets, which
 # would join elements, stand aside as control characters (one column each,

@@ -24,9 +24,9 @@
 // objects share nothing but the handler, which setHandler and exchangeHandler
 // may change, and waitForReplacedHandlers wait for, from any thread.
 //
-// Chaining (README.md, "Sharing the handler", shows it in code). A component
-// installs its handler with exchangeHandler, keeps the pair it replaced and
-// hands each event on to it; when done it puts that pair back with
+// Chaining (docs/events.md, "Sharing the handler", shows it in code). A
+// component installs its handler with exchangeHandler, keeps the pair it
+// replaced and hands each event on to it; when done it puts that pair back with
 // exchangeHandler, calls waitForReplacedHandlers, and only then frees its
 // context. Such handlers form a stack, and only last-in-first-out restores are
 // safe: when A installs, then B, and A restores first, A drops B, and B's

@@ -491,6 +491,71 @@ TEST(ConcurrencyOfCHandlers, TwoRemovalsOfOneInstallation) {
   EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), nullptr);
 }
 
+int chainFromC(void const*, int, int const*, int, void* context) {
+  static_cast<Tally*>(context)->calls.fetch_add(1, std::memory_order_relaxed);
+  return 1;
+}
+
+// Installations, removals and calls through the bridge on several threads at
+// once, and the removal's wait on one more. Each installer leaves its new
+// installation alone, taking no lock, until a raiser's event has passed
+// through it, so that the installation's stores and the bridge's reads of
+// them are ordered by their locks alone; the waiter reads the slot as others
+// change it. Under ThreadSanitizer (and helgrind and DRD) this shows that the
+// installation, the bridge and the wait each read the pair or the generation
+// under its lock. Every C handler passes each event on, so every event
+// reaches the C++ handler below them all.
+TEST(ConcurrencyOfCHandlers, InstallRemoveAndBridgeCallsOnSeveralThreadsAtOnce) {
+  constexpr int kInstallers = 2;
+  constexpr int kRaisers = 1;
+  constexpr int kRounds = 50;
+  Tally below;
+  EvEvent::setHandler(&countCall, &below);
+  std::atomic<bool> installing{true};
+  std::atomic<int> installersLeft{kInstallers};
+  std::vector<long> raised(kRaisers, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kRaisers; ++t) {
+    threads.emplace_back([&, t] {
+      QXApplication record;
+      while (installing.load()) {
+        EXPECT_EQ(record.init(nullptr, "client", QXAppType{1}, "sub", "set"), 0);
+        ++raised[t];
+        std::this_thread::yield();
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    while (installing.load()) {
+      EvEvent::waitForReplacedHandlers();
+      std::this_thread::yield();
+    }
+  });
+  for (int t = 0; t < kInstallers; ++t) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        auto tally = std::make_unique<Tally>();
+        ev_handler_t* installed = nullptr;
+        if (ev_handler_install(chainFromC, tally.get(), &installed) != EV_OK) {
+          ADD_FAILURE() << "not installed, round " << round;
+          break;
+        }
+        while (tally->calls.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+        if (!removeOnceOnTop(installed)) {
+          ADD_FAILURE() << "not removed, round " << round;
+          break;
+        }
+      }
+      if (--installersLeft == 0) installing = false;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(EvEvent::exchangeHandler(nullptr, nullptr, nullptr), &countCall);
+  long allRaised = 0;
+  for (long count : raised) allRaised += count;
+  EXPECT_EQ(below.calls.load(), allRaised);
+}
+
 // Every path of the bridge that takes its locks, in one process: an
 // installation, a call through the bridge, a refused removal, a removal, and
 // a removal of what is no longer installed. ThreadSanitizer reports any two

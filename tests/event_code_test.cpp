@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // eventMeaning for values that are no event code. The codes themselves are
-// held against the README's table in readme_test.cpp.
+// held against the table of docs/events.md in readme_test.cpp.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -13,7 +13,7 @@ namespace {
 // Every value that is not a code of enum QXEventCode gets the one text that
 // says so: the neighbours of each code and of the run 0x1300008d..93, other
 // prefixes and the ends of the int range. The known codes are checked
-// against the README's table in readme_test.cpp.
+// against the table of docs/events.md in readme_test.cpp.
 TEST(EventMeaning, AnyOtherValueIsAnUnknownCode) {
   struct Row {
     char const* name;

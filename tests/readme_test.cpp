@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// The README against the code it describes, so that the two cannot drift
-// apart: its table of event codes against enum QXEventCode and
-// QXApplication::eventMeaning, its table of refusals without an event
-// against enum QXRefusalReason and QXApplication::refusalText, and its usage
-// example against
-// examples/usage.cpp, which CTest builds and runs. CTest names the source
-// folder in QX_SOURCE_DIR.
+// The documents against the code they describe, so that the two cannot
+// drift apart: the table of event codes of docs/events.md against enum
+// QXEventCode and QXApplication::eventMeaning, its table of refusals without
+// an event against enum QXRefusalReason and QXApplication::refusalText, and
+// the README's usage example against examples/usage.cpp, which CTest builds
+// and runs. CTest names the source folder in QX_SOURCE_DIR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,11 +54,12 @@ Lines between(Lines const& lines, std::string const& first, std::string const& s
   return Lines(begin, end);
 }
 
-Lines readmeSection(std::string const& heading) {
-  return between(linesOf(sourceFile("README.md")), heading, "## ");
+// The section of a document under heading, up to the next "## " heading.
+Lines section(std::string const& document, std::string const& heading) {
+  return between(linesOf(sourceFile(document)), heading, "## ");
 }
 
-// A code as the header or the README writes it: hexadecimal or decimal.
+// A code as the header or a document writes it: hexadecimal or decimal.
 int codeOf(std::string const& text) { return static_cast<int>(std::stoul(text, nullptr, 0)); }
 
 // The constants whose names start with prefix in the header's enum name, as
@@ -78,14 +78,15 @@ std::map<std::string, int> declaredConstants(std::string const& name, std::strin
   return declared;
 }
 
-// The rows of the README's event-code section whose constant starts with
-// prefix (code, constant, who, meaning), each meaning held to text(code).
+// The rows of the event-code section of docs/events.md whose constant
+// starts with prefix (code, constant, who, meaning), each meaning held to
+// text(code).
 std::map<std::string, int> listedRows(std::string const& prefix, char const* (*text)(int),
                                       std::string const& unknown) {
   std::map<std::string, int> listed;
   std::regex const row(R"(^\| (0x[0-9a-f]{8}|[0-9]+) \| `()" + prefix +
                        R"(\w+)` \| [^|]+ \| ([^|]+) \|$)");
-  for (std::string const& line : readmeSection("## Event codes")) {
+  for (std::string const& line : section("docs/events.md", "## Event codes")) {
     if (line.find("| `" + prefix) == std::string::npos) continue;
     std::smatch match;
     if (!std::regex_match(line, match, row)) {
@@ -107,7 +108,7 @@ TEST(Readme, EventCodesTableIsTheEnumAndEventMeaning) {
   std::map<std::string, int> const declared = declaredConstants("QXEventCode", "kQXEvent");
   ASSERT_FALSE(declared.empty());
   EXPECT_EQ(listedRows("kQXEvent", QXApplication::eventMeaning, "unknown event code"), declared)
-      << "the README's table and enum QXEventCode differ";
+      << "the table of docs/events.md and enum QXEventCode differ";
 }
 
 // Every reason but kQXRefusalNone, which is no refusal.
@@ -117,13 +118,13 @@ TEST(Readme, RefusalsWithoutAnEventTableIsTheEnumAndRefusalText) {
   ASSERT_FALSE(declared.empty());
   EXPECT_EQ(listedRows("kQXRefusal", QXApplication::refusalText, "unknown refusal reason"),
             declared)
-      << "the README's table and enum QXRefusalReason differ";
+      << "the table of docs/events.md and enum QXRefusalReason differ";
 }
 
 // The README's usage block is, line for line, the marked part of
 // examples/usage.cpp.
 TEST(Readme, UsageIsExamplesUsageCpp) {
-  Lines const shown = between(readmeSection("## Usage"), "```cpp", "```");
+  Lines const shown = between(section("README.md", "## Usage"), "```cpp", "```");
   Lines const built = between(linesOf(sourceFile("examples/usage.cpp")), "// README usage: begin",
                               "// README usage: end");
   ASSERT_FALSE(built.empty());

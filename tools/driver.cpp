@@ -31,25 +31,28 @@ constexpr IdentityOption kIdentityOptions[] = {
 };
 
 // The refusal reasons that concern one option, and what is wrong with its
-// value. The library says what each reason means; this says which of the
+// value: missing, or longer than its limit, the longest text the record
+// takes. The library says what each reason means; this says which of the
 // tool's options the user has to change. A reason not here, such as a
 // buffer not obtained, concerns no option.
-enum class Fault { kMissing, kTooLong };
 struct ReasonOption {
   int reason;
   char const* option;  // the name of an IDENTITY option
-  Fault fault;
+  std::size_t limit;   // 0 when the value is missing, else the limit it is over
 };
+constexpr std::size_t kMissing = 0;
+constexpr std::size_t kNameLimit = QXApplication::kNameCapacity - 1;
+constexpr std::size_t kNumberLimit = QXApplication::kNumberCapacity - 1;
 constexpr ReasonOption kReasonOptions[] = {
-    {kQXEventScopeNameNull, "scope", Fault::kMissing},
-    {kQXEventClientNameNull, "client", Fault::kMissing},
-    {kQXEventSubclientNameNull, "subclient", Fault::kMissing},
-    {kQXEventBackupSetNameNull, "backup-set", Fault::kMissing},
-    {kQXEventSubclientNameTooLong, "subclient", Fault::kTooLong},
-    {kQXEventBackupSetNameTooLong, "backup-set", Fault::kTooLong},
-    {kQXEventNumberStringTooLong, "number", Fault::kTooLong},
-    {kQXRefusalScopeNameTooLong, "scope", Fault::kTooLong},
-    {kQXRefusalInstanceNameTooLong, "instance", Fault::kTooLong},
+    {kQXEventScopeNameNull, "scope", kMissing},
+    {kQXEventClientNameNull, "client", kMissing},
+    {kQXEventSubclientNameNull, "subclient", kMissing},
+    {kQXEventBackupSetNameNull, "backup-set", kMissing},
+    {kQXEventSubclientNameTooLong, "subclient", kNameLimit},
+    {kQXEventBackupSetNameTooLong, "backup-set", kNameLimit},
+    {kQXEventNumberStringTooLong, "number", kNumberLimit},
+    {kQXRefusalScopeNameTooLong, "scope", kNameLimit},
+    {kQXRefusalInstanceNameTooLong, "instance", kNameLimit},
 };
 
 // How the user gave an identity's values: options after "--" or "--other-",
@@ -79,7 +82,7 @@ Refusal explainRefusal(int reason, Identity const& identity, char const* given,
                    [reason](ReasonOption const& row) { return row.reason == reason; });
   if (concern == std::end(kReasonOptions)) return refusal;
   std::string const option = writtenAs(concern->option, given);
-  if (concern->fault == Fault::kMissing) {
+  if (concern->limit == kMissing) {
     refusal.text += " (no " + option + " given)";
     return refusal;
   }
@@ -88,10 +91,8 @@ Refusal explainRefusal(int reason, Identity const& identity, char const* given,
   if (refusal.event != 0) {
     refusal.text += " (" + option + " has " + length + " characters)";
   } else {
-    // "scope name longer than 1023 characters" becomes "--scope longer than
-    // 1023 characters".
-    refusal.text = option + refusal.text.substr(refusal.text.find(" longer than ")) + " (it has " +
-                   length + ")";
+    refusal.text = option + " longer than " + std::to_string(concern->limit) +
+                   " characters (it has " + length + ")";
   }
   return refusal;
 }

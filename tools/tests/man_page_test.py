@@ -8,14 +8,18 @@ PAGE is the roff source (tools/qxapp.1.in, or the page the build made from
 it). The help is what `qxapp --help` and `qxapp COMMAND --help` print, from
 tools/help.txt. Both must give the same synopsis, the same commands, for
 each command the same options with the same values and the same exit
-statuses, and the page must list every option the help names. Prints each
-difference and exits 1. DOC is docs/qxapp.md, whose table of commands must
-give each command's form as the help's usage does.
+statuses, and the page must list every option the help names. The page is
+dated (YYYY-MM-DD), and no line of `man -l PAGE` at 80 columns is wider than
+80. Prints each difference and exits 1. DOC is docs/qxapp.md, whose table of
+commands must give each command's form as the help's usage does.
 """
 
+import os
 import re
 import subprocess
 import sys
+
+WIDTH = 80
 
 # An option as the help and the page write it: --name, -h or a lone --.
 OPTION = re.compile(r"(?<![\w-])(--?[a-z](?:[a-z-]*[a-z])?|--)(?![\w-])")
@@ -105,6 +109,24 @@ def doc_forms(path):
         return re.findall(r"^\| `(qxapp [^`]*)` \|", doc.read(), re.MULTILINE)
 
 
+def page_date(path):
+    """The date of the page's .TH line, "" when it has none."""
+    with open(path, encoding="utf-8") as page:
+        for line in page:
+            match = re.match(r'^\.TH \S+ \S+ "([^"]*)"', line)
+            if match:
+                return match.group(1)
+    return ""
+
+
+def wide_lines(path):
+    """The lines of the page as man shows it at WIDTH columns that are wider."""
+    shown = subprocess.run(["man", "-l", path], capture_output=True, text=True, check=True,
+                           env=dict(os.environ, MANWIDTH=str(WIDTH), MAN_KEEP_FORMATTING=""))
+    plain = re.sub(r".\x08", "", shown.stdout)
+    return [line for line in plain.splitlines() if len(line) > WIDTH]
+
+
 def main():
     qxapp, page, doc = sys.argv[1], sys.argv[2], sys.argv[3]
     sections, tags = page_sections(page)
@@ -144,6 +166,11 @@ def main():
         all_codes |= exit_codes(text)
     same("options", all_options, page_options)
     same("exit statuses", all_codes, {int(tag.split()[0]) for tag in tags.get("EXIT STATUS", [])})
+
+    if not re.fullmatch(r"[0-9]{4}-[0-9]{2}-[0-9]{2}", page_date(page)):
+        problems.append(f"the page's date is {page_date(page)!r}, not YYYY-MM-DD")
+    for line in wide_lines(page):
+        problems.append(f"wider than {WIDTH} columns in man: {line.strip()}")
 
     for problem in problems:
         print(problem)

@@ -365,8 +365,13 @@ BAD_COMMAND_LINES = [
          stderr=bad_usage(b'unexpected argument "s"', b"qxapp message")),
     Case("unexpected_lone_dash", ["message", "-"], 2,
          stderr=bad_usage(b'unexpected argument "-"', b"qxapp message")),
-    Case("missing_value", ["message", "--scope", "s", "--backup-set"], 2,
-         stderr=bad_usage(b"missing value for --backup-set", b"qxapp message")),
+    # An option as the last word, with no value; one for --type would be
+    # read as a number.
+    *[
+        Case(name, ["message", "--scope", "s", "--" + option], 2,
+             stderr=bad_usage(b"missing value for --%s" % option.encode(), b"qxapp message"))
+        for name, option in [("missing_value", "backup-set"), ("missing_value_type", "type")]
+    ],
     Case("number_without_text", ["number"], 2,
          stderr=bad_usage(b"number takes one TEXT", b"qxapp number")),
     Case("number_two_texts", ["number", "1:2", "3:4"], 2,
@@ -457,7 +462,6 @@ REFUSALS = [
         for long, short in [("scope", "instance"), ("instance", "scope")]
     ],
     *[
-    ] + [
         # Any one part of a named identity given alone stores a named identity,
         # which the library refuses for the first name missing.
         Case("alone_" + option.replace("-", "_"), ["message", "--" + option, value], 1, stderr=refusal)
@@ -541,6 +545,9 @@ CONVENTIONS = [
             ("after_operands", ["number", "1:2", "3:4", "--help"]),
             ("after_unexpected_argument", ["compare", "x", "--json", "help"])]
     ],
+    # An option given twice keeps its last value, as in GNU tools.
+    Case("repeated_option_last_value", ["message", "--scope", "a", "--type", "1"] + NAMES +
+         ["--scope=s", "--type", "2"], stdout=message(**NAMED, appType=b"2")),
     Case("help_word_as_value", ["message", "--scope", "-h", "--client", "--help"] + NAMES[2:],
          stdout=message(**dict(NAMED, scopeName=b'"-h"', clientName=b'"--help"'))),
 ]
