@@ -144,7 +144,7 @@ struct ReasonText {
 
 // The one table of what each reason means, for logs and tools such as qxapp:
 // the event codes first, then the reasons of the refusals without an event.
-// A test holds the README's table of event codes to it.
+// A test holds the table of event codes in docs/events.md to it.
 constexpr ReasonText kReasonTexts[] = {
     {kQXEventNoMemory, "a client-name or message buffer could not be allocated"},
     {kQXEventClientNameNull, "client name missing"},
