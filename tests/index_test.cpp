@@ -72,6 +72,13 @@ Pair const kPairs[] = {
      [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst", "sub2"); }, 0},
     {"backup set differs", [](QXApplication& r) { names(r); },
      [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst", "sub", "bset2"); }, 0},
+    {"every letter in both cases, a word's bytes and a name's last ones",
+     [](QXApplication& r) { names(r, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "aBcDeFgHiJkLmNoPqRsTuVwXyZ"); },
+     [](QXApplication& r) { names(r, "abcdefghijklmnopqrstuvwxyz", "AbCdEfGhIjKlMnOpQrStUvWxYz"); },
+     1},
+    {"the bytes beside A and Z fold to themselves",
+     [](QXApplication& r) { names(r, "@[_", "@@@@@@@@[[[[[[[[", 7, "\xc1\xda"); },
+     [](QXApplication& r) { names(r, "`{\x7f", "````````{{{{{{{{", 7, "\xe1\xfa"); }, 0},
     {"names moved between fields", [](QXApplication& r) { names(r, "a", "b", 7, "c", "d", "e"); },
      [](QXApplication& r) { names(r, "a", "b", 7, "d", "c", "e"); }, 0},
     {"ids, short client and type name play no part",
@@ -201,6 +208,36 @@ TEST(QXAppIndex, FindsExactlyWhatCompareNames) {
     std::size_t const found = index.find(probe, keys);
     EXPECT_EQ(found, keys.size());
     EXPECT_EQ(keys, pair.expected == 1 ? Keys{7} : Keys{});
+  }
+}
+
+// Names of every length from 0 to 40 in each field, in other letter case
+// than the entry's: the hash takes whole words of eight bytes and then the
+// last bytes one at a time, and every split of a name between the two
+// must fold alike.
+TEST(QXAppIndex, FindsNamesOfEveryLengthInOtherCase) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string upper;
+    for (std::size_t pos = 0; pos < length; ++pos) upper += static_cast<char>('A' + pos % 26);
+    std::string lower = upper;
+    for (char& byte : lower) byte = static_cast<char>(byte - 'A' + 'a');
+    for (int field = 0; field < 5; ++field) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", field " << field);
+      auto const with = [field](QXApplication& r, std::string const& name) {
+        char const* text[5] = {"s", "c", "i", "u", "b"};
+        text[field] = name.c_str();
+        names(r, text[0], text[1], 7, text[2], text[3], text[4]);
+      };
+      QXApplication probe;
+      with(probe, upper);
+      QXApplication held;
+      with(held, lower);
+      QXAppIndex index;
+      addNeighbours(index);
+      index.add(7, held);
+      Keys keys;
+      EXPECT_EQ(index.find(probe, keys), 1u);
+    }
   }
 }
 
@@ -399,8 +436,11 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
     char const* held;
     int same;
   };
+  // Names of eight bytes or more fold a word at a time where the locale
+  // folds A to Z only: Latin-1's must not take that path.
   for (Row const& row :
-       {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0}}) {
+       {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0},
+        Row{"\xc0\xc1\xc2\xc3t\xc9\xca\xcb\xcc", "\xe0\xe1\xe2\xe3T\xe9\xea\xeb\xec", 1}}) {
     SCOPED_TRACE(row.probe);
     QXApplication probe;
     names(probe, row.probe);
