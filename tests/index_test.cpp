@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // QXAppIndex held to compare: a table of probe and entry pairs, each looked
 // up in an index that holds the entry among others; replacement, removal,
-// moves, allocation failure; and letter case in a Latin-1 locale.
+// moves, allocation failure; and letter case in a Latin-1 locale, also on
+// threads of two locales at once.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <strings.h>
 
 #include <clocale>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -471,6 +474,38 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
   index.add(1, held);
   EXPECT_EQ(index.find(held, keys), 1u);
   std::setlocale(LC_CTYPE, before.c_str());
+}
+
+// Finds side by side on threads of two locales, each folding as its own
+// locale does: the index tests each locale's fold table once and keeps the
+// answer for the next find, which both threads read and write (under
+// ThreadSanitizer a race there is reported).
+TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
+  locale_t const latin1 = newlocale(LC_CTYPE_MASK, "en_US.ISO-8859-1", nullptr);
+  if (latin1 == nullptr) GTEST_SKIP() << "en_US.ISO-8859-1 is not installed";
+  QXApplication held;
+  names(held, "Scope-of-sixteen", "client-sixteen01");
+  QXApplication probe;  // strcasecmp calls it equal to held in both locales
+  names(probe, "SCOPE-OF-SIXTEEN", "CLIENT-SIXTEEN01", 7, "INST", "SUB", "BSET");
+  QXAppIndex index;
+  addNeighbours(index);
+  index.add(7, held);
+  constexpr int kFinds = 300;
+  auto const finder = [&](locale_t locale, int& found) {
+    if (locale != nullptr) uselocale(locale);
+    Keys keys;
+    for (int n = 0; n < kFinds; ++n) found += index.find(probe, keys) == 1 && keys[0] == 7;
+    uselocale(LC_GLOBAL_LOCALE);
+  };
+  int foundInC = 0;
+  int foundInLatin1 = 0;
+  std::thread inC(finder, nullptr, std::ref(foundInC));
+  std::thread inLatin1(finder, latin1, std::ref(foundInLatin1));
+  inC.join();
+  inLatin1.join();
+  freelocale(latin1);
+  EXPECT_EQ(foundInC, kFinds);
+  EXPECT_EQ(foundInLatin1, kFinds);
 }
 
 }  // namespace
