@@ -481,8 +481,15 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
 // answer for the next find, which both threads read and write (under
 // ThreadSanitizer a race there is reported).
 TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
-  locale_t const latin1 = newlocale(LC_CTYPE_MASK, "en_US.ISO-8859-1", nullptr);
-  if (latin1 == nullptr) GTEST_SKIP() << "en_US.ISO-8859-1 is not installed";
+  // Taken through setlocale and duplocale, since glibc's newlocale leaks
+  // the search path it reads LOCPATH into, which LeakSanitizer reports.
+  std::string const before = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") == nullptr) {
+    GTEST_SKIP() << "en_US.ISO-8859-1 is not installed";
+  }
+  locale_t const latin1 = duplocale(LC_GLOBAL_LOCALE);
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_NE(latin1, nullptr);
   QXApplication held;
   names(held, "Scope-of-sixteen", "client-sixteen01");
   QXApplication probe;  // strcasecmp calls it equal to held in both locales
