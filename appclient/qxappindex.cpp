@@ -82,22 +82,22 @@ bool foldsAsciiOnly(std::int32_t const* table) {
   return true;
 }
 
-// The last table tested, with its answer in the low bit (a table of int32s
-// leaves it free). Finds read it side by side, hence the atomic; relaxed,
-// since a table's bytes do not change while its locale is in use. A program
-// that changes LC_CTYPE, or a thread its own locale, gets a new table
-// pointer, so the test follows the locale in effect.
-std::atomic<std::uintptr_t> lastTested{0};
-
 // Fetched once a hash of the names, since a call for each name, let alone
-// for each byte, would cost more than the comparison the index saves.
+// for each byte, would cost more than the comparison the index saves. The
+// test of a table is kept for the next hash: the last table that folds A to
+// Z only, and the last that does not. Finds read and write them side by
+// side, hence atomics; relaxed, since a table's bytes do not change while
+// its locale is in use. A program that changes LC_CTYPE, or a thread its own
+// locale, gets another table pointer, so the test follows the locale in
+// effect.
 Fold foldTable() {
+  static std::atomic<std::int32_t const*> lastAsciiOnly{nullptr};
+  static std::atomic<std::int32_t const*> lastOther{nullptr};
   std::int32_t const* const table = *__ctype_tolower_loc();
-  auto const key = reinterpret_cast<std::uintptr_t>(table);
-  std::uintptr_t const tested = lastTested.load(std::memory_order_relaxed);
-  if ((tested & ~std::uintptr_t{1}) == key) return Fold{table, (tested & 1) != 0};
+  if (lastAsciiOnly.load(std::memory_order_relaxed) == table) return Fold{table, true};
+  if (lastOther.load(std::memory_order_relaxed) == table) return Fold{table, false};
   bool const asciiOnly = foldsAsciiOnly(table);
-  lastTested.store(key | (asciiOnly ? 1 : 0), std::memory_order_relaxed);
+  (asciiOnly ? lastAsciiOnly : lastOther).store(table, std::memory_order_relaxed);
   return Fold{table, asciiOnly};
 }
 
@@ -108,8 +108,8 @@ std::uint64_t foldAscii(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHigh = 0x8080808080808080;
   std::uint64_t const low = word & ~kHigh;
-  std::uint64_t const fromA = low + (0x80 - 'A') * kOnes;  // high bit: >= 'A'
-  std::uint64_t const pastZ = low + (0x7f - 'Z') * kOnes;  // high bit: > 'Z'
+  std::uint64_t const fromA = low + ((0x80 - 'A') * kOnes);  // high bit: >= 'A'
+  std::uint64_t const pastZ = low + ((0x7f - 'Z') * kOnes);  // high bit: > 'Z'
   return word | (((fromA ^ pastZ) & ~word & kHigh) >> 2);
 }
 

@@ -478,7 +478,7 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
 
 // Finds side by side on threads of two locales, each folding as its own
 // locale does: the index tests each locale's fold table once and keeps the
-// answer for the next find, which both threads read and write (under
+// answer for the next find, which the threads read and write (under
 // ThreadSanitizer a race there is reported).
 TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
   // Taken through setlocale and duplocale, since glibc's newlocale leaks
@@ -504,15 +504,18 @@ TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
     for (int n = 0; n < kFinds; ++n) found += index.find(probe, keys) == 1 && keys[0] == 7;
     uselocale(LC_GLOBAL_LOCALE);
   };
-  int foundInC = 0;
-  int foundInLatin1 = 0;
-  std::thread inC(finder, nullptr, std::ref(foundInC));
-  std::thread inLatin1(finder, latin1, std::ref(foundInLatin1));
+  // One thread in the C locale, two in Latin-1, which test its table first.
+  int found[3] = {};
+  std::thread inC(finder, nullptr, std::ref(found[0]));
+  std::thread inLatin1(finder, latin1, std::ref(found[1]));
+  std::thread alsoInLatin1(finder, latin1, std::ref(found[2]));
   inC.join();
   inLatin1.join();
+  alsoInLatin1.join();
   freelocale(latin1);
-  EXPECT_EQ(foundInC, kFinds);
-  EXPECT_EQ(foundInLatin1, kFinds);
+  EXPECT_EQ(found[0], kFinds);
+  EXPECT_EQ(found[1], kFinds);
+  EXPECT_EQ(found[2], kFinds);
 }
 
 }  // namespace
