@@ -118,7 +118,9 @@ std::uint64_t foldAscii(std::uint64_t word) {
 // the hash, since a lookup hashes every name and these steps are most of its
 // cost; both folds give the same words, so the same hash, for a table that
 // folds ASCII only. Only the low byte of each fold is taken: texts strcasecmp
-// calls equal have equal folds, so equal low bytes.
+// calls equal have equal folds, so equal low bytes. Inlined into its two
+// callers: the call's setup for each of the five names cost a find about 55
+// instructions.
 [[gnu::always_inline]] inline std::uint64_t hashFolded(std::uint64_t hash, Fold const& fold,
                                                        char const* name, std::size_t size) {
   auto const folded = [&fold](char byte) -> std::uint64_t {
