@@ -33,7 +33,10 @@ done
 step "cppcheck"
 # Suppressed, with the reason:
 #   useInitializationList  constructors store the fields in the body, in the order appclient/qxappclient.h gives
-cppcheck --project=build/lint/compile_commands.json \
+# __GLIBC__ defined as the compiler sees it: cppcheck reads no system header,
+# and without it would stop at the #error of appclient/qxappindex.cpp and
+# check nothing of that file.
+cppcheck --project=build/lint/compile_commands.json -D__GLIBC__=2 \
   --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --quiet \
   --suppress=useInitializationList
 echo "cppcheck: no findings"

@@ -4,10 +4,17 @@
 #include <ctype.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "appclient/compare_rule.h"
+
+// The fold reads glibc's own table of the locale in effect, the one its
+// strcasecmp reads.
+#if !defined(__GLIBC__)
+#error "qxappindex.cpp folds letter case through glibc's locale tables (__ctype_tolower_loc)"
+#endif
 
 // Layout. Entries live in one vector and are named by their position (0
 // names none). Three open-addressing tables find them: by key, by the hash
@@ -23,35 +30,119 @@ namespace {
 constexpr std::uint64_t kSeed = 0xcbf29ce484222325;  // FNV-1a
 constexpr std::uint64_t kPrime = 0x100000001b3;
 
+// Eight bytes to a word and the word to the hash, then the last size % 8
+// bytes as one word, read in pieces of four, two and one so that no byte
+// past them is read, with their count in its top byte: every text an add
+// holds is hashed, the other names' one of about 70 bytes among them.
 std::uint64_t hashBytes(char const* bytes, std::size_t size) {
   std::uint64_t hash = kSeed;
-  for (std::size_t pos = 0; pos < size; ++pos)
-    hash = (hash ^ static_cast<unsigned char>(bytes[pos])) * kPrime;
-  return hash;
+  char const* pos = bytes;
+  for (std::size_t words = size / 8; words > 0; --words, pos += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, pos, sizeof word);
+    hash = (hash ^ word) * kPrime;
+  }
+  std::size_t const left = size % 8;
+  std::uint64_t last = static_cast<std::uint64_t>(left) << 56;
+  unsigned shift = 0;
+  if ((left & 4) != 0) {
+    std::uint32_t piece = 0;
+    std::memcpy(&piece, pos, sizeof piece);
+    last |= piece;
+    pos += 4;
+    shift = 32;
+  }
+  if ((left & 2) != 0) {
+    std::uint16_t piece = 0;
+    std::memcpy(&piece, pos, sizeof piece);
+    last |= static_cast<std::uint64_t>(piece) << shift;
+    pos += 2;
+    shift += 16;
+  }
+  if ((left & 1) != 0)
+    last |= static_cast<std::uint64_t>(static_cast<unsigned char>(*pos)) << shift;
+  return (hash ^ last) * kPrime;
 }
 
 // The fold of each byte value, as strcasecmp folds it: glibc's compares
 // the tolower of each byte in the locale in effect for the thread, read from
-// this same table, so texts strcasecmp calls equal hash alike. Fetched once
-// a hash, since a call of tolower for each byte would cost more than the
-// comparison the index saves.
-std::int32_t const* foldTable() { return *__ctype_tolower_loc(); }
+// this same table, so texts strcasecmp calls equal hash alike. A table that
+// folds A to Z to a to z and every other byte to itself, as the C and UTF-8
+// locales' do, is folded eight bytes at a time instead; any other table
+// (Latin-1's, Turkish's) is read a byte at a time.
+struct Fold {
+  std::int32_t const* table;
+  bool asciiOnly;
+};
+
+bool foldsAsciiOnly(std::int32_t const* table) {
+  for (int byte = 0; byte < 256; ++byte) {
+    int const folded = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+    if (table[byte] != folded) return false;
+  }
+  return true;
+}
+
+// Fetched once a hash of the names, since a call for each name, let alone
+// for each byte, would cost more than the comparison the index saves. The
+// test of a table is kept for the next hash: the last table that folds A to
+// Z only, and the last that does not. Finds read and write them side by
+// side, hence atomics; relaxed, since a table's bytes do not change while
+// its locale is in use. A program that changes LC_CTYPE, or a thread its own
+// locale, gets another table pointer, so the test follows the locale in
+// effect.
+Fold foldTable() {
+  static std::atomic<std::int32_t const*> lastAsciiOnly{nullptr};
+  static std::atomic<std::int32_t const*> lastOther{nullptr};
+  std::int32_t const* const table = *__ctype_tolower_loc();
+  if (lastAsciiOnly.load(std::memory_order_relaxed) == table) return Fold{table, true};
+  if (lastOther.load(std::memory_order_relaxed) == table) return Fold{table, false};
+  bool const asciiOnly = foldsAsciiOnly(table);
+  (asciiOnly ? lastAsciiOnly : lastOther).store(table, std::memory_order_relaxed);
+  return Fold{table, asciiOnly};
+}
+
+// The eight bytes of word with A to Z folded to a to z, every other byte as
+// it was: a byte whose low seven bits lie in 'A'..'Z' and whose high bit is
+// clear gains 0x20. No sum carries into the next byte.
+std::uint64_t foldAscii(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  std::uint64_t const low = word & ~kHigh;
+  std::uint64_t const fromA = low + ((0x80 - 'A') * kOnes);  // high bit: >= 'A'
+  std::uint64_t const pastZ = low + ((0x7f - 'Z') * kOnes);  // high bit: > 'Z'
+  return word | (((fromA ^ pastZ) & ~word & kHigh) >> 2);
+}
 
 // Hashes the size bytes of name, each folded by fold, then size, which parts
 // one name from the next. Eight folded bytes go to a word and the word to
 // the hash, since a lookup hashes every name and these steps are most of its
-// cost. Only the low byte of each fold is taken: texts strcasecmp calls equal
-// have equal folds, so equal low bytes.
-std::uint64_t hashFolded(std::uint64_t hash, std::int32_t const* fold, char const* name,
-                         std::size_t size) {
-  auto const folded = [fold](char byte) -> std::uint64_t {
-    return static_cast<std::uint8_t>(fold[static_cast<unsigned char>(byte)]);
+// cost; both folds give the same words, so the same hash, for a table that
+// folds ASCII only. Only the low byte of each fold is taken: texts strcasecmp
+// calls equal have equal folds, so equal low bytes. Inlined into its two
+// callers: the call's setup for each of the five names cost a find about 55
+// instructions.
+[[gnu::always_inline]] inline std::uint64_t hashFolded(std::uint64_t hash, Fold const& fold,
+                                                       char const* name, std::size_t size) {
+  auto const folded = [&fold](char byte) -> std::uint64_t {
+    return static_cast<std::uint8_t>(fold.table[static_cast<unsigned char>(byte)]);
   };
   char const* pos = name;
-  for (std::size_t words = size / 8; words > 0; --words, pos += 8) {
-    std::uint64_t word = 0;
-    for (int byte = 0; byte < 8; ++byte) word |= folded(pos[byte]) << (8 * byte);
-    hash = (hash ^ word) * kPrime;
+  if (fold.asciiOnly) {
+    for (std::size_t words = size / 8; words > 0; --words, pos += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, pos, sizeof word);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      word = __builtin_bswap64(word);  // byte 0 lowest, as the table path puts it
+#endif
+      hash = (hash ^ foldAscii(word)) * kPrime;
+    }
+  } else {
+    for (std::size_t words = size / 8; words > 0; --words, pos += 8) {
+      std::uint64_t word = 0;
+      for (int byte = 0; byte < 8; ++byte) word |= folded(pos[byte]) << (8 * byte);
+      hash = (hash ^ word) * kPrime;
+    }
   }
   for (std::size_t byte = 0; byte < size % 8; ++byte) hash = (hash ^ folded(pos[byte])) * kPrime;
   return (hash ^ size) * kPrime;
@@ -270,7 +361,7 @@ struct QXAppIndex::State {
   }
 
   static Names namesOf(QXApplication const& record) {
-    std::int32_t const* const fold = foldTable();
+    Fold const fold = foldTable();
     Names names{kSeed, {}};
     std::size_t* size = names.sizes;
     for (Name const other : kOthers) {

@@ -19,6 +19,9 @@
 //
 // Thread rule: find and size may run side by side on an index that no thread
 // changes; add, remove, moves and destruction need one thread at a time.
+// examples/server_threads.cpp shows the two ways a server changes an index
+// while its threads find in it: a std::shared_mutex, or an index built aside
+// and swapped in under a short lock.
 #ifndef QX_APPCLIENT_QXAPPINDEX_H_
 #define QX_APPCLIENT_QXAPPINDEX_H_
 

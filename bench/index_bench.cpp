@@ -9,10 +9,17 @@
 // strings, and scope, instance, subclient and backup set names shared by
 // groups of 1,000 entries ("shared"), or distinct too ("distinct").
 // bench/instructions.sh holds the find counts to their goals: within 10% of
-// each other at both sizes, and at most 3 compares plus 150. The memory
-// benchmarks fail when the shared index holds more than 160 bytes per entry.
+// each other at both sizes, and at most 3 compares (by number string) or
+// 2.5 compares (by names) plus 150; and an add at 10^6 entries to 2,500.
+// The memory benchmarks fail when the shared index holds more than 160
+// bytes per entry. indexFindNamesThreads reports how finds from 1, 2, 4 and
+// 8 threads scale; it is left out under callgrind, like the memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +27,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appclient/qxappclient.h"
@@ -109,8 +117,8 @@ void fillIndex(QXAppIndex& index, std::size_t entries, bool distinct) {
   }
 }
 
-// The indexes the find benchmarks share, each made once.
-QXAppIndex const& indexOf(std::size_t entries) {
+// The indexes the benchmarks share, each made once.
+QXAppIndex& indexOf(std::size_t entries) {
   static std::map<std::size_t, std::unique_ptr<QXAppIndex>> made;
   std::unique_ptr<QXAppIndex>& index = made[entries];
   if (index == nullptr) {
@@ -171,6 +179,85 @@ void compareFound(benchmark::State& state) {
   }
 }
 
+// One add of a new entry to the index of 10^6 entries, over kCountedIterations
+// records of new keys prepared beforehand; the entries are removed again
+// afterwards, untimed, so that the index is the one the finds measured.
+// Within that many adds no table of the index grows (each is at most half
+// full at 10^6 + 2,000 entries), so the count is that of the adds alone.
+void addNew(benchmark::State& state) {
+  auto const entries = static_cast<std::size_t>(state.range(0));
+  QXAppIndex& index = indexOf(entries);
+  std::vector<QXApplication> records(qxbench::kCountedIterations);
+  for (std::size_t n = 0; n < records.size(); ++n) recordOf(entries + n, false, records[n]);
+  std::size_t n = 0;
+  {
+    Measured const measured(state);
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(index.add(entries + n, records[n]));
+      ++n;
+    }
+  }
+  for (std::size_t key = entries; key < entries + n; ++key) index.remove(key);
+  check(state, index.size() == entries, "the added entries were not all new");
+}
+
+// find by names on the index of 10^6 entries from 1, 2, 4 and 8 threads at
+// once: each counter xN is the finds a second of N threads over those of
+// one thread, measured in the same run, the best of kRounds rounds each.
+// The goal is at least 0.8 N for N up to the machine's cores; a loaded
+// machine lowers the figures, so they are reported, not held.
+constexpr std::size_t kThreadFinds = 1000000;  // per thread and round
+constexpr int kRounds = 3;
+
+// Finds a second of threads threads at once; found counts the matches.
+double findsPerSecond(QXAppIndex const& index, std::vector<QXApplication> const& probes,
+                      unsigned threads, std::atomic<std::size_t>& found) {
+  std::atomic<unsigned> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> finders;
+  for (unsigned t = 0; t < threads; ++t) {
+    finders.emplace_back([&, t] {
+      std::vector<std::uint64_t> keys;
+      keys.reserve(4);
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      std::size_t matches = 0;
+      for (std::size_t n = 0; n < kThreadFinds; ++n) {
+        matches += index.find(probes[(n + t * 7) % kProbes], keys);
+      }
+      found += matches;
+    });
+  }
+  while (ready.load() < threads) std::this_thread::yield();
+  auto const start = std::chrono::steady_clock::now();
+  go = true;
+  for (std::thread& finder : finders) finder.join();
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
+  return static_cast<double>(threads * kThreadFinds) / took.count();
+}
+
+void findThreads(benchmark::State& state) {
+  QXAppIndex const& index = indexOf(kMillion);
+  std::vector<QXApplication> probes(kProbes);
+  for (std::size_t n = 0; n < kProbes; ++n) probeOf(n * (kMillion / kProbes), false, probes[n]);
+  unsigned const counts[] = {1, 2, 4, 8};
+  double best[4] = {};
+  std::atomic<std::size_t> found{0};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t c = 0; c < 4; ++c) {
+        best[c] = std::max(best[c], findsPerSecond(index, probes, counts[c], found));
+      }
+    }
+  }
+  check(state, found == kRounds * kThreadFinds * (1 + 2 + 4 + 8), "a find missed its entry");
+  state.counters["finds_per_s_1"] = best[0];
+  for (std::size_t c = 1; c < 4; ++c) {
+    state.counters["x" + std::to_string(counts[c])] = best[c] / best[0];
+  }
+  state.counters["cores"] = std::thread::hardware_concurrency();
+}
+
 // The bytes 10^6 entries hold, per entry, from an empty index to a full one.
 template <bool kDistinct>
 void memory(benchmark::State& state) {
@@ -196,16 +283,34 @@ bool underValgrind() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // QX_BENCH_LOCALE=NAME runs the benchmarks with LC_CTYPE NAME, for the
+  // figures of a locale whose fold is not ASCII's alone.
+  if (char const* const locale = std::getenv("QX_BENCH_LOCALE")) {
+    if (std::setlocale(LC_CTYPE, locale) == nullptr) {
+      std::fprintf(stderr, "locale %s is not installed\n", locale);
+      return 1;
+    }
+  }
   for (std::int64_t entries : {1000, 1000000}) {
     add("indexFindNames", find<false>, {entries});
     add("indexFindNumber", find<true>, {entries});
   }
   add("indexCompareNames", compareFound<false>, {qxbench::kNoArgument});
   add("indexCompareNumber", compareFound<true>, {qxbench::kNoArgument});
+  // After the finds, whose index it adds to and restores; a fixed number of
+  // adds, timed or counted.
+  benchmark::RegisterBenchmark("indexAdd",
+                               [](benchmark::State& state) {
+                                 qxbench::runningName = "indexAdd/1000000";
+                                 addNew(state);
+                               })
+      ->Arg(static_cast<std::int64_t>(kMillion))
+      ->Iterations(qxbench::kCountedIterations);
   // Counted in bytes, not instructions: left out under callgrind.
   if (!underValgrind()) {
     benchmark::RegisterBenchmark("indexMemory/shared", memory<false>)->Iterations(1);
     benchmark::RegisterBenchmark("indexMemory/distinct", memory<true>)->Iterations(1);
+    benchmark::RegisterBenchmark("indexFindNamesThreads", findThreads)->Iterations(1);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -14,7 +14,7 @@
 #   bash bench/instructions.sh --check
 #       builds the preset "bench", counts, and compares the counts with
 #       bench/instructions.baseline (the CI gate), and holds the index's
-#       lookups to their goals (see goals below)
+#       lookups and adds to their goals (see goals below)
 #   bash bench/instructions.sh --update
 #       builds, counts, and rewrites bench/instructions.baseline: run it in
 #       the commit of a deliberate change of the counts, or of a new
@@ -52,9 +52,10 @@ countAll() {
 }
 
 # goals COUNTS: a lookup of the index does not grow with it (its count at
-# 10^6 entries within 10% of that at 10^3), and costs at most 3 compares of
-# the same records plus 150 instructions. Both lookups, by number string and
-# by 16-character names, are held to both.
+# 10^6 entries within 10% of that at 10^3), and costs at most a number of
+# compares of the same records plus 150 instructions: 3 by number string,
+# 2.5 by 16-character names. Both lookups are held to both goals. An add of
+# a new entry to the index of 10^6 entries costs at most 2,500.
 goals() {
   awk '
     { count[$1] = $2 }
@@ -64,15 +65,20 @@ goals() {
       printf "%-24s %8.1f at 10^3, %8.1f at 10^6: %+.1f%%", name, small, large, change
       if (change > 10 || change < -10) { print "  FAIL: more than 10% apart"; ++failed } else print "  ok"
     }
-    function cheap(name, compare,   limit) {
-      limit = 3 * count[compare] + 150
-      printf "%-24s %8.1f against 3 x %s + 150 = %.1f", name, count[name "/1000000"], compare, limit
+    function cheap(name, times, compare,   limit) {
+      limit = times * count[compare] + 150
+      printf "%-24s %8.1f against %s x %s + 150 = %.1f", name, count[name "/1000000"], times, compare, limit
       if (count[name "/1000000"] <= limit) print "  ok"; else { print "  FAIL"; ++failed }
+    }
+    function atMost(name, limit) {
+      printf "%-24s %8.1f against %d", name, count[name], limit
+      if (name in count && count[name] <= limit) print "  ok"; else { print "  FAIL"; ++failed }
     }
     END {
       flat("indexFindNumber"); flat("indexFindNames")
-      cheap("indexFindNumber", "indexCompareNumber")
-      cheap("indexFindNames", "indexCompareNames")
+      cheap("indexFindNumber", 3, "indexCompareNumber")
+      cheap("indexFindNames", 2.5, "indexCompareNames")
+      atMost("indexAdd/1000000", 2500)
       exit failed > 0
     }' "$1"
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Operations that only read may run side by side on records that no thread
 // changes; the handler may be changed, and waited for, while other threads
-// raise events, and so may the C handlers of the C interface. Run under
-// ThreadSanitizer with --gtest_filter='Concurrency*'.
+// raise events, and so may the C handlers of the C interface; an index is
+// found in by readers while a writer changes it, in the two ways a server
+// does. Run under ThreadSanitizer with --gtest_filter='Concurrency*'.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,13 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "appclient/qxappclient.h"
+#include "appclient/qxappindex.h"
 #include "events/evevent_c.h"
 #include "test_support.h"
 
@@ -113,6 +116,88 @@ TEST(Concurrency, ReadersAgreeOnUnchangedRecords) {
   EXPECT_EQ(disagreements, std::vector<int>(kThreads, 0));
   // The readers left the records as they were.
   EXPECT_TRUE(records.read() == expected);
+}
+
+// The two ways a server changes an index that readers find in: readers
+// hold a std::shared_mutex shared for each find, and the writer either adds
+// and removes an entry holding it alone, or builds a new index with no lock
+// held and swaps it in holding it alone (the old index is destroyed after
+// the lock is released). Every answer is one the index gives before or
+// after a change: the steady entry is found under key 1 and the coming and
+// going one under key 2 or not at all.
+struct IndexChange {
+  char const* name;
+  void (*change)(std::shared_mutex& mutex, QXAppIndex& index, QXApplication const& steady,
+                 QXApplication const& coming, int round);
+};
+
+IndexChange const kIndexChanges[] = {
+    {"add and remove under the lock",
+     [](std::shared_mutex& mutex, QXAppIndex& index, QXApplication const&,
+        QXApplication const& coming, int round) {
+       std::unique_lock<std::shared_mutex> const writing(mutex);
+       if (round % 2 == 0) {
+         index.add(2, coming);
+       } else {
+         EXPECT_EQ(index.remove(2), 1);
+       }
+     }},
+    {"a new index swapped in",
+     [](std::shared_mutex& mutex, QXAppIndex& index, QXApplication const& steady,
+        QXApplication const& coming, int round) {
+       QXAppIndex fresh;
+       fresh.add(1, steady);
+       if (round % 2 == 0) fresh.add(2, coming);
+       std::unique_lock<std::shared_mutex> const writing(mutex);
+       std::swap(index, fresh);
+     }},
+};
+
+TEST(ConcurrencyOfIndex, ReadersBesideAWriter) {
+  QXApplication steady;
+  ASSERT_EQ(steady.init("Scope", "Client", QXAppType{3}, "Instance", "Sub", "Bkp"), 1);
+  QXApplication coming;
+  ASSERT_EQ(coming.init("Scope", "Other", QXAppType{3}, "Instance", "Sub", "Bkp"), 1);
+  QXApplication steadyProbe;
+  ASSERT_EQ(steadyProbe.init("SCOPE", "client", QXAppType{3}, "instance", "SUB", "bkp"), 1);
+  QXApplication comingProbe;
+  ASSERT_EQ(comingProbe.init("scope", "OTHER", QXAppType{3}, "INSTANCE", "sub", "BKP"), 1);
+  constexpr int kReaders = 4;
+  constexpr int kPasses = 500;  // each reader's; the writer changes the index until all are done
+  for (IndexChange const& way : kIndexChanges) {
+    SCOPED_TRACE(way.name);
+    QXAppIndex index;
+    index.add(1, steady);
+    std::shared_mutex mutex;
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::vector<int> wrong(kReaders, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < kReaders; ++t) {
+      readers.emplace_back([&, t] {
+        std::vector<std::uint64_t> keys;
+        ++started;
+        for (int pass = 0; pass < kPasses; ++pass) {
+          std::shared_lock<std::shared_mutex> const reading(mutex);
+          if (index.find(steadyProbe, keys) != 1 || keys[0] != 1) ++wrong[t];
+          if (index.find(comingProbe, keys) > 1 || (keys.size() == 1 && keys[0] != 2)) ++wrong[t];
+        }
+        ++finished;
+      });
+    }
+    while (started.load() < kReaders) std::this_thread::yield();
+    // An even number of rounds, at least two: the index ends without the
+    // coming entry.
+    int round = 0;
+    while (finished.load() < kReaders || round < 2 || round % 2 != 0) {
+      way.change(mutex, index, steady, coming, round++);
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, std::vector<int>(kReaders, 0));
+    std::vector<std::uint64_t> keys;
+    EXPECT_EQ(index.find(comingProbe, keys), 0u);
+    EXPECT_EQ(index.find(steadyProbe, keys), 1u);
+  }
 }
 
 using ConcurrencyOfHandlers = qxtest::EventTest;

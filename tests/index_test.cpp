@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // QXAppIndex held to compare: a table of probe and entry pairs, each looked
 // up in an index that holds the entry among others; replacement, removal,
-// moves, allocation failure; and letter case in a Latin-1 locale.
+// moves, allocation failure; and letter case in a Latin-1 locale, also on
+// threads of two locales at once.
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <strings.h>
 
 #include <clocale>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +75,13 @@ Pair const kPairs[] = {
      [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst", "sub2"); }, 0},
     {"backup set differs", [](QXApplication& r) { names(r); },
      [](QXApplication& r) { names(r, "Scope", "client01", 7, "inst", "sub", "bset2"); }, 0},
+    {"every letter in both cases, a word's bytes and a name's last ones",
+     [](QXApplication& r) { names(r, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "aBcDeFgHiJkLmNoPqRsTuVwXyZ"); },
+     [](QXApplication& r) { names(r, "abcdefghijklmnopqrstuvwxyz", "AbCdEfGhIjKlMnOpQrStUvWxYz"); },
+     1},
+    {"the bytes beside A and Z fold to themselves",
+     [](QXApplication& r) { names(r, "@[_", "@@@@@@@@[[[[[[[[", 7, "\xc1\xda"); },
+     [](QXApplication& r) { names(r, "`{\x7f", "````````{{{{{{{{", 7, "\xe1\xfa"); }, 0},
     {"names moved between fields", [](QXApplication& r) { names(r, "a", "b", 7, "c", "d", "e"); },
      [](QXApplication& r) { names(r, "a", "b", 7, "d", "c", "e"); }, 0},
     {"ids, short client and type name play no part",
@@ -201,6 +211,36 @@ TEST(QXAppIndex, FindsExactlyWhatCompareNames) {
     std::size_t const found = index.find(probe, keys);
     EXPECT_EQ(found, keys.size());
     EXPECT_EQ(keys, pair.expected == 1 ? Keys{7} : Keys{});
+  }
+}
+
+// Names of every length from 0 to 40 in each field, in other letter case
+// than the entry's: the hash takes whole words of eight bytes and then the
+// last bytes one at a time, and every split of a name between the two
+// must fold alike.
+TEST(QXAppIndex, FindsNamesOfEveryLengthInOtherCase) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    std::string upper;
+    for (std::size_t pos = 0; pos < length; ++pos) upper += static_cast<char>('A' + pos % 26);
+    std::string lower = upper;
+    for (char& byte : lower) byte = static_cast<char>(byte - 'A' + 'a');
+    for (int field = 0; field < 5; ++field) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", field " << field);
+      auto const with = [field](QXApplication& r, std::string const& name) {
+        char const* text[5] = {"s", "c", "i", "u", "b"};
+        text[field] = name.c_str();
+        names(r, text[0], text[1], 7, text[2], text[3], text[4]);
+      };
+      QXApplication probe;
+      with(probe, upper);
+      QXApplication held;
+      with(held, lower);
+      QXAppIndex index;
+      addNeighbours(index);
+      index.add(7, held);
+      Keys keys;
+      EXPECT_EQ(index.find(probe, keys), 1u);
+    }
   }
 }
 
@@ -399,8 +439,11 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
     char const* held;
     int same;
   };
+  // Names of eight bytes or more fold a word at a time where the locale
+  // folds A to Z only: Latin-1's must not take that path.
   for (Row const& row :
-       {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0}}) {
+       {Row{"\xc9t\xe9", "\xe9T\xc9", 1}, Row{"\xc9", "E", 0}, Row{"\xff", "\xdf", 0},
+        Row{"\xc0\xc1\xc2\xc3t\xc9\xca\xcb\xcc", "\xe0\xe1\xe2\xe3T\xe9\xea\xeb\xec", 1}}) {
     SCOPED_TRACE(row.probe);
     QXApplication probe;
     names(probe, row.probe);
@@ -431,6 +474,48 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
   index.add(1, held);
   EXPECT_EQ(index.find(held, keys), 1u);
   std::setlocale(LC_CTYPE, before.c_str());
+}
+
+// Finds side by side on threads of two locales, each folding as its own
+// locale does: the index tests each locale's fold table once and keeps the
+// answer for the next find, which the threads read and write (under
+// ThreadSanitizer a race there is reported).
+TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
+  // Taken through setlocale and duplocale, since glibc's newlocale leaks
+  // the search path it reads LOCPATH into, which LeakSanitizer reports.
+  std::string const before = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "en_US.ISO-8859-1") == nullptr) {
+    GTEST_SKIP() << "en_US.ISO-8859-1 is not installed";
+  }
+  locale_t const latin1 = duplocale(LC_GLOBAL_LOCALE);
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_NE(latin1, nullptr);
+  QXApplication held;
+  names(held, "Scope-of-sixteen", "client-sixteen01");
+  QXApplication probe;  // strcasecmp calls it equal to held in both locales
+  names(probe, "SCOPE-OF-SIXTEEN", "CLIENT-SIXTEEN01", 7, "INST", "SUB", "BSET");
+  QXAppIndex index;
+  addNeighbours(index);
+  index.add(7, held);
+  constexpr int kFinds = 300;
+  auto const finder = [&](locale_t locale, int& found) {
+    if (locale != nullptr) uselocale(locale);
+    Keys keys;
+    for (int n = 0; n < kFinds; ++n) found += index.find(probe, keys) == 1 && keys[0] == 7;
+    uselocale(LC_GLOBAL_LOCALE);
+  };
+  // One thread in the C locale, two in Latin-1, which test its table first.
+  int found[3] = {};
+  std::thread inC(finder, nullptr, std::ref(found[0]));
+  std::thread inLatin1(finder, latin1, std::ref(found[1]));
+  std::thread alsoInLatin1(finder, latin1, std::ref(found[2]));
+  inC.join();
+  inLatin1.join();
+  alsoInLatin1.join();
+  freelocale(latin1);
+  EXPECT_EQ(found[0], kFinds);
+  EXPECT_EQ(found[1], kFinds);
+  EXPECT_EQ(found[2], kFinds);
 }
 
 }  // namespace
