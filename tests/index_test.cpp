@@ -437,16 +437,43 @@ TEST(QXAppIndex, FoldsLetterCaseAsTheLocaleDoes) {
   std::setlocale(LC_CTYPE, before.c_str());
 }
 
-}  // namespace
-
-namespace {
-
 // A record of its own number string and names, the client name given.
 QXApplication recordWith(char const* number, char const* client = "client01") {
   QXApplication record;
   names(record, "Scope", client);
   record.setNumberString(number);
   return record;
+}
+
+// With as many entries beside as make each table grow in turn at the add:
+// a failed add keeps no text, so that the same add done after it leaves the
+// figure the add alone does. (A table grown before the failing allocation
+// stays grown, as after std::vector::reserve.)
+TEST(QXAppIndex, FailedAddAtEveryTableSizeKeepsNoText) {
+  QXApplication const fresh = recordWith("fresh", "fresh client");
+  for (std::uint64_t neighbours = 0; neighbours <= 20; ++neighbours) {
+    SCOPED_TRACE(testing::Message() << neighbours << " entries beside");
+    auto filled = [neighbours] {
+      QXAppIndex index;
+      for (std::uint64_t key = 1; key <= neighbours; ++key) {
+        std::string const tag = std::to_string(key);
+        index.add(key, recordWith(tag.c_str(), ("client" + tag).c_str()));
+      }
+      return index;
+    };
+    QXAppIndex alone = filled();
+    alone.add(0, fresh);
+    int const points = qxtest::failEachInTurn([&](int n) {
+      SCOPED_TRACE(n);
+      QXAppIndex index = filled();
+      bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(0, fresh); });
+      EXPECT_EQ(index.size(), neighbours + (threw ? 0 : 1));
+      if (threw) index.add(0, fresh);
+      EXPECT_EQ(index.bytesHeld(), alone.bytesHeld());
+      return threw;
+    });
+    EXPECT_GE(points, 2);
+  }
 }
 
 TEST(QXAppIndex, AddSaysNewOrReplacedAndContainsAndKeysTell) {
