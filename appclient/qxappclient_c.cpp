@@ -3,8 +3,8 @@
 // one call into QXApplication and turns its result, or what it throws, into
 // a status. The combinators below are named by the status they give:
 // status(call, handles...) the null test, okOnceReturned and okOrRefused
-// the status of a member's result, noMemoryOnBadAlloc and
-// statusOfAnyException that of what it throws. Written out,
+// the status of a member's result, noMemoryOnBadAlloc, fullOnLengthError
+// and statusOfAnyException that of what it throws. Written out,
 //
 //   status(statusOfAnyException(okOrRefused([=](QXApplication& record,
 //       int& reason) { return record.init(number_string, reason); })), app)
@@ -417,9 +417,10 @@ int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app, int* adde
 }
 
 int qx_index_contains(qx_index_t const* index, uint64_t key, int* held) {
-  return status(
-      okOnceReturned([key](qx_index_t const& in, int& answer) { answer = in.index.contains(key); }),
-      index, held);
+  return status(okOnceReturned([key](qx_index_t const& from, int& answer) {
+                  answer = from.index.contains(key);
+                }),
+                index, held);
 }
 
 int qx_index_clear(qx_index_t* index) {

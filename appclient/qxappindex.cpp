@@ -117,9 +117,9 @@ class Slots {
   // this one has the room already. Throws std::bad_alloc.
   template <typename HashOf>
   std::vector<T> roomFor(std::size_t count, HashOf hashOf) const {
-    std::size_t size = slots_.size();
-    while (count * 2 > size) size *= 2;
-    return size != slots_.size() ? placedIn(size, hashOf) : std::vector<T>{};
+    std::size_t grown = slots_.size();
+    while (count * 2 > grown) grown *= 2;
+    return grown != slots_.size() ? placedIn(grown, hashOf) : std::vector<T>{};
   }
   void take(std::vector<T>& room) noexcept {
     if (!room.empty()) slots_.swap(room);
@@ -153,7 +153,9 @@ class Slots {
 
   std::size_t size() const { return used_; }
   std::vector<T> const& all() const { return slots_; }
-  std::size_t bytes() const { return slots_.capacity() * sizeof(T); }
+  // The bytes of the array, whose values may be pointers.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  std::size_t heldBytes() const { return slots_.capacity() * sizeof(T); }
 
  private:
   // The values, placed in a new array of size slots.
@@ -240,7 +242,7 @@ class Pool {
     ::operator delete(text);
   }
 
-  std::size_t bytes() const { return textBytes_ + slots_.bytes(); }
+  std::size_t heldBytes() const { return textBytes_ + slots_.heldBytes(); }
 
  private:
   std::size_t (*sizeOf_)(char const*);
@@ -431,9 +433,9 @@ struct QXAppIndex::State {
     namesHeads.take(headsRoom);
   }
 
-  std::size_t bytes() const {
-    return sizeof(State) + (entries.capacity() * sizeof(Entry)) + keys.bytes() +
-           namesHeads.bytes() + texts.bytes() + rests.bytes();
+  std::size_t heldBytes() const {
+    return sizeof(State) + (entries.capacity() * sizeof(Entry)) + keys.heldBytes() +
+           namesHeads.heldBytes() + texts.heldBytes() + rests.heldBytes();
   }
 
   std::uint32_t takeId() {
@@ -575,5 +577,5 @@ std::size_t QXAppIndex::keys(std::vector<std::uint64_t>& keys) const {
 std::size_t QXAppIndex::size() const { return state_ != nullptr ? state_->keys.size() : 0; }
 
 std::size_t QXAppIndex::bytesHeld() const noexcept {
-  return state_ != nullptr ? state_->bytes() : 0;
+  return state_ != nullptr ? state_->heldBytes() : 0;
 }
