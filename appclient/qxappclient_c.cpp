@@ -1,11 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 // The C interface: each function turns its handles into the record, makes
 // one call into QXApplication and turns its result, or what it throws, into
-// a status.
+// a status. The combinators below are named by the status they give:
+// status(call, handles...) the null test, okOnceReturned and okOrRefused
+// the status of a member's result, noMemoryOnBadAlloc, fullOnLengthError
+// and statusOfAnyException that of what it throws. Written out,
+//
+//   status(statusOfAnyException(okOrRefused([=](QXApplication& record,
+//       int& reason) { return record.init(number_string, reason); })), app)
+//
+// is, for qx_app_init_number:
+//
+//   if (app != nullptr) recordOf(app)->lastRefusal = 0;
+//   if (app == nullptr) return QX_NULL_HANDLE;
+//   try {
+//     int reason = 0;
+//     if (objectOf(app).init(number_string, reason) != 0) return QX_OK;
+//     objectOf(app).lastRefusal = reason;
+//     return QX_REFUSED;
+//   } catch (std::bad_alloc const&) {
+//     return QX_NO_MEMORY;
+//   } catch (...) {
+//     return QX_EXCEPTION;
+//   }
+//
+// inside a noexcept function, so that an exception no combinator catches
+// ends the process rather than reach C.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 
@@ -70,10 +95,11 @@ Object& objectOf(Object* object) {
 
 // Calls call with the objects behind the handles and returns its status;
 // QX_NULL_HANDLE when one is null. A member that may throw is called through
-// allocating or raising below; for any other an exception would be a fault
-// of the member, and noexcept ends the process rather than let it into C.
-// Every status call on a handle it may change starts by forgetting the last
-// refusal: only a refusal (done, below) sets one.
+// noMemoryOnBadAlloc or statusOfAnyException below; for any other an
+// exception would be a fault of the member, and noexcept ends the process
+// rather than let it into C. Every status call on a handle it may change
+// starts by forgetting the last refusal: only a refusal (okOrRefused, below)
+// sets one.
 void forgetRefusal(qx_app_t* app) {
   if (app != nullptr) recordOf(app)->lastRefusal = 0;
 }
@@ -87,23 +113,36 @@ int status(Call call, Handles... handles) noexcept {
   return call(objectOf(handles)...);
 }
 
-// call for a member that can throw nothing but std::bad_alloc, from new or
-// a string member: QX_NO_MEMORY when it throws.
-template <typename Call>
-auto allocating(Call call) {
+// call, giving kStatus when it throws Exception; anything else passes on.
+template <typename Exception, int kStatus, typename Call>
+auto statusOnThrow(Call call) {
   return [call](auto&... objects) {
     try {
       return call(objects...);
-    } catch (...) {
-      return int{QX_NO_MEMORY};
+    } catch (Exception const&) {
+      return kStatus;
     }
   };
+}
+
+// call for a member that allocates, from new or a string member:
+// QX_NO_MEMORY when it throws std::bad_alloc.
+template <typename Call>
+auto noMemoryOnBadAlloc(Call call) {
+  return statusOnThrow<std::bad_alloc, QX_NO_MEMORY>(call);
+}
+
+// call for a member of the index that may outgrow its limits:
+// QX_INDEX_FULL when it throws std::length_error.
+template <typename Call>
+auto fullOnLengthError(Call call) {
+  return statusOnThrow<std::length_error, QX_INDEX_FULL>(call);
 }
 
 // call for a member that raises events, whose handler may throw anything:
 // QX_NO_MEMORY for std::bad_alloc, QX_EXCEPTION for anything else.
 template <typename Call>
-auto raising(Call call) {
+auto statusOfAnyException(Call call) {
   return [call](auto&... objects) {
     try {
       return call(objects...);
@@ -117,7 +156,7 @@ auto raising(Call call) {
 
 // call for a member that returns nothing: QX_OK once it has returned.
 template <typename Call>
-auto ran(Call call) {
+auto okOnceReturned(Call call) {
   return [call](auto&... objects) {
     call(objects...);
     return int{QX_OK};
@@ -128,7 +167,7 @@ auto ran(Call call) {
 // in its last argument. The handle keeps the reason only once the member has
 // returned: a member ended by an exception leaves none.
 template <typename Call>
-auto done(Call call) {
+auto okOrRefused(Call call) {
   return [call](Handle& record, auto&... objects) {
     int reason = 0;
     if (call(record, objects..., reason) != 0) return int{QX_OK};
@@ -158,6 +197,8 @@ char const* qx_status_text(int status) {
       return "an exception was caught";
     case QX_NULL_HANDLE:
       return "a null handle, message or out-parameter";
+    case QX_INDEX_FULL:
+      return "the index holds 2^32 - 1 entries, or a text 2^32 - 1 holders";
     default:
       return "unknown status";
   }
@@ -176,7 +217,7 @@ int qx_app_last_refusal(qx_app_t const* app) {
 // A new record is in *made only once it is whole. Making one throws only
 // what new throws: QXApplication() throws nothing.
 int qx_app_create(qx_app_t** app) {
-  return status(allocating(ran([](qx_app_t*& made) {
+  return status(noMemoryOnBadAlloc(okOnceReturned([](qx_app_t*& made) {
                   made = nullptr;
                   made = handleOf(std::make_unique<Handle>().release());
                 })),
@@ -184,7 +225,7 @@ int qx_app_create(qx_app_t** app) {
 }
 
 int qx_app_copy(qx_app_t const* source, qx_app_t** copy) {
-  return status(raising(ran([](QXApplication const& from, qx_app_t*& made) {
+  return status(statusOfAnyException(okOnceReturned([](QXApplication const& from, qx_app_t*& made) {
                   made = nullptr;
                   made = handleOf(std::make_unique<Handle>(from).release());
                 })),
@@ -192,16 +233,16 @@ int qx_app_copy(qx_app_t const* source, qx_app_t** copy) {
 }
 
 int qx_app_assign(qx_app_t* target, qx_app_t const* source) {
-  return status(
-      raising(ran([](QXApplication& record, QXApplication const& from) { record = from; })), target,
-      source);
+  return status(statusOfAnyException(okOnceReturned(
+                    [](QXApplication& record, QXApplication const& from) { record = from; })),
+                target, source);
 }
 
 void qx_app_destroy(qx_app_t* app) { delete recordOf(app); }
 
 int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int32_t app_type,
                       char const* subclient, char const* backup_set) {
-  return status(raising(done([&](QXApplication& record, int& reason) {
+  return status(statusOfAnyException(okOrRefused([&](QXApplication& record, int& reason) {
                   return record.init(scope, client, QXAppType{app_type}, subclient, backup_set,
                                      reason);
                 })),
@@ -211,7 +252,7 @@ int qx_app_init_names(qx_app_t* app, char const* scope, char const* client, int3
 int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const* client,
                                     int32_t app_type, char const* instance, char const* subclient,
                                     char const* backup_set) {
-  return status(raising(done([&](QXApplication& record, int& reason) {
+  return status(statusOfAnyException(okOrRefused([&](QXApplication& record, int& reason) {
                   return record.init(scope, client, QXAppType{app_type}, instance, subclient,
                                      backup_set, reason);
                 })),
@@ -219,14 +260,14 @@ int qx_app_init_names_with_instance(qx_app_t* app, char const* scope, char const
 }
 
 int qx_app_init_number(qx_app_t* app, char const* number_string) {
-  return status(raising(done([=](QXApplication& record, int& reason) {
+  return status(statusOfAnyException(okOrRefused([=](QXApplication& record, int& reason) {
                   return record.init(number_string, reason);
                 })),
                 app);
 }
 
 int qx_app_set_number_string(qx_app_t* app, char const* number_string) {
-  return status(done([=](QXApplication& record, int& reason) {
+  return status(okOrRefused([=](QXApplication& record, int& reason) {
                   return record.setNumberString(number_string, reason);
                 }),
                 app);
@@ -241,28 +282,30 @@ int qx_app_get_vorlen_id(qx_app_t const* app) { return read<&QXApplication::getV
 int qx_app_get_app_number(qx_app_t const* app) { return read<&QXApplication::getAppNumber>(app); }
 
 int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg) {
-  return status(raising(done([](QXApplication& record, NWApplication& message, int& reason) {
-                  return record.constructSessionMsg(message, reason);
-                })),
+  return status(statusOfAnyException(
+                    okOrRefused([](QXApplication& record, NWApplication& message, int& reason) {
+                      return record.constructSessionMsg(message, reason);
+                    })),
                 app, msg);
 }
 
 int qx_app_release_session_msg(NWApplication* msg) {
-  return status(ran([](NWApplication& message) { QXApplication::releaseSessionMsg(message); }),
-                msg);
+  return status(
+      okOnceReturned([](NWApplication& message) { QXApplication::releaseSessionMsg(message); }),
+      msg);
 }
 
 int qx_app_init_from_session_msg(qx_app_t* app, NWApplication const* msg) {
-  return status(raising(done([](QXApplication& record, NWApplication const& message, int& reason) {
-                  return record.initFromSessionMsg(message, reason);
-                })),
+  return status(statusOfAnyException(okOrRefused(
+                    [](QXApplication& record, NWApplication const& message, int& reason) {
+                      return record.initFromSessionMsg(message, reason);
+                    })),
                 app, msg);
 }
 
 int qx_app_compare(qx_app_t const* app, qx_app_t const* other, int* same) {
-  return status(ran([](QXApplication const& record, QXApplication const& with, int& answer) {
-                  answer = record.compare(with);
-                }),
+  return status(okOnceReturned([](QXApplication const& record, QXApplication const& with,
+                                  int& answer) { answer = record.compare(with); }),
                 app, other, same);
 }
 
@@ -293,21 +336,21 @@ int32_t qx_app_get_app_type(qx_app_t const* app) {
 }
 
 int qx_app_set_short_client(qx_app_t* app, char const* short_client) {
-  return status(allocating(done([=](QXApplication& record, int& reason) {
+  return status(noMemoryOnBadAlloc(okOrRefused([=](QXApplication& record, int& reason) {
                   return record.setShortClient(short_client, reason);
                 })),
                 app);
 }
 
 int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name) {
-  return status(allocating(done([=](QXApplication& record, int& reason) {
+  return status(noMemoryOnBadAlloc(okOrRefused([=](QXApplication& record, int& reason) {
                   return record.setAppTypeName(app_type_name, reason);
                 })),
                 app);
 }
 
 int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id) {
-  return status(ran([=](QXApplication& record) {
+  return status(okOnceReturned([=](QXApplication& record) {
                   record.setNumerics(client_id, subclient_id, backup_set_id);
                 }),
                 app);
@@ -315,7 +358,7 @@ int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int back
 
 int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance_id,
                                       int subclient_id, int backup_set_id) {
-  return status(ran([=](QXApplication& record) {
+  return status(okOnceReturned([=](QXApplication& record) {
                   record.setNumerics(client_id, instance_id, subclient_id, backup_set_id);
                 }),
                 app);
@@ -323,7 +366,7 @@ int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance
 
 int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id,
                         int* backup_set_id) {
-  return status(ran([=](QXApplication const& record) {
+  return status(okOnceReturned([=](QXApplication const& record) {
                   record.getNumerics(client_id, subclient_id, backup_set_id);
                 }),
                 app);
@@ -331,7 +374,7 @@ int qx_app_get_numerics(qx_app_t const* app, int* client_id, int* subclient_id,
 
 int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id, int* instance_id,
                                       int* subclient_id, int* backup_set_id) {
-  return status(ran([=](QXApplication const& record) {
+  return status(okOnceReturned([=](QXApplication const& record) {
                   record.getNumerics(client_id, instance_id, subclient_id, backup_set_id);
                 }),
                 app);
@@ -354,7 +397,7 @@ struct qx_index_t {
 };
 
 int qx_index_create(qx_index_t** index) {
-  return status(allocating(ran([](qx_index_t*& made) {
+  return status(noMemoryOnBadAlloc(okOnceReturned([](qx_index_t*& made) {
                   made = nullptr;
                   made = std::make_unique<qx_index_t>().release();
                 })),
@@ -363,29 +406,75 @@ int qx_index_create(qx_index_t** index) {
 
 void qx_index_destroy(qx_index_t* index) { delete index; }
 
-int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app) {
-  return status(allocating(ran([key](qx_index_t& held, QXApplication const& record) {
-                  held.index.add(key, record);
-                })),
+// added is optional, and so not one of the handles.
+int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app, int* added) {
+  return status(fullOnLengthError(noMemoryOnBadAlloc(
+                    okOnceReturned([key, added](qx_index_t& held, QXApplication const& record) {
+                      int const answer = held.index.add(key, record);
+                      if (added != nullptr) *added = answer;
+                    }))),
                 index, app);
 }
 
-int qx_index_remove(qx_index_t* index, uint64_t key, int* removed) {
-  return status(ran([key](qx_index_t& held, int& answer) { answer = held.index.remove(key); }),
-                index, removed);
+int qx_index_contains(qx_index_t const* index, uint64_t key, int* held) {
+  return status(okOnceReturned([key](qx_index_t const& from, int& answer) {
+                  answer = from.index.contains(key);
+                }),
+                index, held);
 }
+
+int qx_index_clear(qx_index_t* index) {
+  return status(okOnceReturned([](qx_index_t& held) { held.index.clear(); }), index);
+}
+
+int qx_index_reserve(qx_index_t* index, size_t entries) {
+  return status(fullOnLengthError(noMemoryOnBadAlloc(
+                    okOnceReturned([entries](qx_index_t& held) { held.index.reserve(entries); }))),
+                index);
+}
+
+int qx_index_remove(qx_index_t* index, uint64_t key, int* removed) {
+  return status(
+      okOnceReturned([key](qx_index_t& held, int& answer) { answer = held.index.remove(key); }),
+      index, removed);
+}
+
+namespace {
+
+// find and keys: the whole answer, of which the first capacity keys are
+// copied out.
+void copyOut(std::vector<std::uint64_t> const& all, uint64_t* keys, size_t capacity) {
+  std::copy_n(all.begin(), std::min(capacity, all.size()), keys);
+}
+
+}  // namespace
 
 int qx_index_find(qx_index_t const* index, qx_app_t const* probe, uint64_t* keys, size_t capacity,
                   size_t* found) {
   if (keys == nullptr && capacity > 0) return QX_NULL_HANDLE;
-  return status(
-      allocating(ran([=](qx_index_t const& held, QXApplication const& record, size_t& count) {
-        count = 0;
-        std::vector<std::uint64_t> all;
-        count = held.index.find(record, all);
-        std::copy_n(all.begin(), std::min(capacity, count), keys);
-      })),
-      index, probe, found);
+  return status(noMemoryOnBadAlloc(okOnceReturned(
+                    [=](qx_index_t const& held, QXApplication const& record, size_t& count) {
+                      count = 0;
+                      std::vector<std::uint64_t> all;
+                      count = held.index.find(record, all);
+                      copyOut(all, keys, capacity);
+                    })),
+                index, probe, found);
+}
+
+int qx_index_keys(qx_index_t const* index, uint64_t* keys, size_t capacity, size_t* count) {
+  if (keys == nullptr && capacity > 0) return QX_NULL_HANDLE;
+  return status(noMemoryOnBadAlloc(okOnceReturned([=](qx_index_t const& held, size_t& answer) {
+                  answer = 0;
+                  std::vector<std::uint64_t> all;
+                  answer = held.index.keys(all);
+                  copyOut(all, keys, capacity);
+                })),
+                index, count);
 }
 
 size_t qx_index_size(qx_index_t const* index) { return index == nullptr ? 0 : index->index.size(); }
+
+size_t qx_index_bytes(qx_index_t const* index) {
+  return index == nullptr ? 0 : index->index.bytesHeld();
+}

@@ -30,7 +30,10 @@
  *   QX_EXCEPTION    the member threw anything else (an event handler
  *                   elsewhere in the process threw it);
  *   QX_NULL_HANDLE  a handle, the message or an out-parameter was null:
- *                   nothing was called.
+ *                   nothing was called;
+ *   QX_INDEX_FULL   an index call would pass the index's limits
+ *                   (qxappindex.h): nothing was changed.
+ * A dropped status warns, unless a null argument is all that fails and nothing comes back.
  * An answer (compare's same or different, a new handle) comes back through
  * an out-parameter, never in the status. After QX_NO_MEMORY or QX_EXCEPTION
  * the record is as the member leaves it when that exception passes through
@@ -75,7 +78,7 @@
 extern "C" {
 #endif
 
-/* Status functions warn when their result is dropped, where the compiler can. */
+/* The warning of a dropped status, where the compiler has one. */
 #if defined(__GNUC__)
 #define QX_WARN_UNUSED_RESULT __attribute__((warn_unused_result))
 #else
@@ -87,11 +90,12 @@ typedef struct qx_app_t qx_app_t;
 
 /* Statuses, described above. */
 enum {
-  QX_OK = 0,         /* done */
-  QX_REFUSED = 1,    /* the member returned 0 */
-  QX_NO_MEMORY = 2,  /* std::bad_alloc was caught */
-  QX_EXCEPTION = 3,  /* another exception was caught */
-  QX_NULL_HANDLE = 4 /* a null handle, message or out-parameter: nothing was called */
+  QX_OK = 0,          /* done */
+  QX_REFUSED = 1,     /* the member returned 0 */
+  QX_NO_MEMORY = 2,   /* std::bad_alloc was caught */
+  QX_EXCEPTION = 3,   /* another exception was caught */
+  QX_NULL_HANDLE = 4, /* a null handle, message or out-parameter: nothing was called */
+  QX_INDEX_FULL = 5   /* past the index's limits: nothing was changed */
 };
 
 /* A static text for status, never NULL: "done", what each failure means, and
@@ -177,7 +181,7 @@ int qx_app_get_app_number(qx_app_t const* app);
 QX_WARN_UNUSED_RESULT int qx_app_construct_session_msg(qx_app_t* app, NWApplication* msg);
 /* releaseSessionMsg: releases every text field of msg and leaves it as
  * freshly prepared. */
-QX_WARN_UNUSED_RESULT int qx_app_release_session_msg(NWApplication* msg);
+int qx_app_release_session_msg(NWApplication* msg);
 /* initFromSessionMsg: the record names the application as a received msg
  * does; msg is only read, and its buffers stay the caller's. */
 QX_WARN_UNUSED_RESULT int qx_app_init_from_session_msg(qx_app_t* app, NWApplication const* msg);
@@ -201,11 +205,9 @@ QX_WARN_UNUSED_RESULT int qx_app_set_app_type_name(qx_app_t* app, char const* ap
 
 /* The numeric ids: setNumerics and getNumerics with three and with four ids,
  * and their four getters. */
-QX_WARN_UNUSED_RESULT int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id,
-                                              int backup_set_id);
-QX_WARN_UNUSED_RESULT int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id,
-                                                            int instance_id, int subclient_id,
-                                                            int backup_set_id);
+int qx_app_set_numerics(qx_app_t* app, int client_id, int subclient_id, int backup_set_id);
+int qx_app_set_numerics_with_instance(qx_app_t* app, int client_id, int instance_id,
+                                      int subclient_id, int backup_set_id);
 QX_WARN_UNUSED_RESULT int qx_app_get_numerics(qx_app_t const* app, int* client_id,
                                               int* subclient_id, int* backup_set_id);
 QX_WARN_UNUSED_RESULT int qx_app_get_numerics_with_instance(qx_app_t const* app, int* client_id,
@@ -219,19 +221,28 @@ int qx_app_get_bkp_set_id(qx_app_t const* app);
 /* An index of known applications (QXAppIndex, appclient/qxappindex.h): the
  * keys whose records a probe names, exactly as compare decides. Made by
  * qx_index_create, released with qx_index_destroy; the thread rule is the
- * index's: qx_index_find and qx_index_size may run side by side on an index
- * that no thread changes, anything else needs one thread at a time. */
+ * index's: the functions taking a const index may run side by side on an
+ * index that no thread changes, anything else needs one thread at a time. */
 typedef struct qx_index_t qx_index_t;
 
 /* An empty index in *index; NULL there after QX_NO_MEMORY. */
 QX_WARN_UNUSED_RESULT int qx_index_create(qx_index_t** index);
 /* The index and its memory; NULL does nothing. */
 void qx_index_destroy(qx_index_t* index);
-/* add: holds under key what compare reads of app, replacing what key held.
- * After QX_NO_MEMORY the index is as it was. */
-QX_WARN_UNUSED_RESULT int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app);
+/* add: holds under key what compare reads of app, replacing what key held;
+ * *added, unless added is NULL, is 1 for a new key, 0 for a replaced one.
+ * After QX_NO_MEMORY or QX_INDEX_FULL the index is as it was. */
+QX_WARN_UNUSED_RESULT int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app,
+                                       int* added);
 /* remove: *removed is 1 when key was held, else 0. */
 QX_WARN_UNUSED_RESULT int qx_index_remove(qx_index_t* index, uint64_t key, int* removed);
+/* contains: *held is 1 when key is held, else 0. */
+QX_WARN_UNUSED_RESULT int qx_index_contains(qx_index_t const* index, uint64_t key, int* held);
+/* clear: empties the index and releases what it holds. */
+int qx_index_clear(qx_index_t* index);
+/* reserve: room for entries entries in all. After QX_NO_MEMORY or
+ * QX_INDEX_FULL the index is as it was, its memory included. */
+QX_WARN_UNUSED_RESULT int qx_index_reserve(qx_index_t* index, size_t entries);
 /* find: *found is the number of keys probe names; the first of them, at
  * most capacity, ascending, are written to keys. QX_OK even when capacity
  * is smaller than *found: call again with room for all. keys may be NULL
@@ -241,8 +252,14 @@ QX_WARN_UNUSED_RESULT int qx_index_remove(qx_index_t* index, uint64_t key, int* 
  * of its own bytes. */
 QX_WARN_UNUSED_RESULT int qx_index_find(qx_index_t const* index, qx_app_t const* probe,
                                         uint64_t* keys, size_t capacity, size_t* found);
+/* keys: *count is the number of keys held; the first of them, at most
+ * capacity, ascending, are written to keys, as qx_index_find writes them. */
+QX_WARN_UNUSED_RESULT int qx_index_keys(qx_index_t const* index, uint64_t* keys, size_t capacity,
+                                        size_t* count);
 /* size: the number of keys held; 0 for NULL. */
 size_t qx_index_size(qx_index_t const* index);
+/* bytesHeld: the bytes the index holds of operator new; 0 for NULL. */
+size_t qx_index_bytes(qx_index_t const* index);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "appclient/compare_rule.h"
 
@@ -26,6 +27,17 @@
 // receiver's applications share them far more often than client names.
 
 namespace {
+
+// The most entries an index holds, and the most holders of one text: entry
+// ids and holder counts are 32 bits. The test builds lower it
+// (QXAPPCLIENT_INDEX_LIMIT) to a count their tests reach.
+#ifndef QX_INDEX_LIMIT
+#define QX_INDEX_LIMIT 0xffffffff
+#endif
+constexpr std::size_t kLimit = QX_INDEX_LIMIT;
+static_assert(kLimit > 0 && kLimit <= UINT32_MAX, "entry ids and holder counts are 32 bits");
+
+[[noreturn]] void full() { throw std::length_error("QXAppIndex: more than 2^32 - 1 held"); }
 
 constexpr std::uint64_t kSeed = 0xcbf29ce484222325;  // FNV-1a
 constexpr std::uint64_t kPrime = 0x100000001b3;
@@ -190,11 +202,19 @@ class Slots {
   template <typename HashOf>
   void reserveOne(HashOf hashOf) {
     if ((used_ + 1) * 2 <= slots_.size()) return;
-    std::vector<T> grown(slots_.size() * 2);
-    for (T value : slots_) {
-      if (value != kEmpty) place(grown, hashOf(value), value);
-    }
-    slots_.swap(grown);
+    slots_ = placedIn(slots_.size() * 2, hashOf);
+  }
+
+  // The slots of a table with room for count values, for take; empty when
+  // this one has the room already. Throws std::bad_alloc.
+  template <typename HashOf>
+  std::vector<T> roomFor(std::size_t count, HashOf hashOf) const {
+    std::size_t grown = slots_.size();
+    while (count * 2 > grown) grown *= 2;
+    return grown != slots_.size() ? placedIn(grown, hashOf) : std::vector<T>{};
+  }
+  void take(std::vector<T>& room) noexcept {
+    if (!room.empty()) slots_.swap(room);
   }
 
   void insert(std::uint64_t hash, T value) {
@@ -225,8 +245,21 @@ class Slots {
 
   std::size_t size() const { return used_; }
   std::vector<T> const& all() const { return slots_; }
+  // The bytes of the array, whose values may be pointers.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  std::size_t heldBytes() const { return slots_.capacity() * sizeof(T); }
 
  private:
+  // The values, placed in a new array of size slots.
+  template <typename HashOf>
+  std::vector<T> placedIn(std::size_t size, HashOf hashOf) const {
+    std::vector<T> placed(size);
+    for (T value : slots_) {
+      if (value != kEmpty) place(placed, hashOf(value), value);
+    }
+    return placed;
+  }
+
   static void place(std::vector<T>& slots, std::uint64_t hash, T value) {
     std::size_t const mask = slots.size() - 1;
     std::size_t pos = spread(hash) & mask;
@@ -273,15 +306,19 @@ class Pool {
     return found != nullptr ? *found : nullptr;
   }
 
-  // The text of these bytes with one more holder. Throws std::bad_alloc and
-  // then holds what it held.
+  // The text of these bytes with one more holder. Throws std::bad_alloc,
+  // or std::length_error for a text of kLimit holders, and then holds what
+  // it held.
   Text* hold(char const* bytes, std::size_t size) {
     Text* text = find(bytes, size);
     if (text == nullptr) {
       slots_.reserveOne(hashOf());
       text = new (::operator new(sizeof(Text) + size)) Text{0, 0};
+      textBytes_ += sizeof(Text) + size;
       std::memcpy(text + 1, bytes, size);
       slots_.insert(hashBytes(bytes, size), text);
+    } else if (text->refs == kLimit) {
+      full();
     }
     ++text->refs;
     return text;
@@ -291,13 +328,18 @@ class Pool {
   void release(Text* text) {
     if (text == nullptr || --text->refs > 0) return;
     char const* const bytes = bytesOf(text);
-    slots_.erase(slots_.slotOf(hashBytes(bytes, sizeOf_(bytes)), text), hashOf());
+    std::size_t const size = sizeOf_(bytes);
+    slots_.erase(slots_.slotOf(hashBytes(bytes, size), text), hashOf());
+    textBytes_ -= sizeof(Text) + size;
     ::operator delete(text);
   }
+
+  std::size_t heldBytes() const { return textBytes_ + slots_.heldBytes(); }
 
  private:
   std::size_t (*sizeOf_)(char const*);
   Slots<Text*> slots_;
+  std::size_t textBytes_ = 0;  // of the texts held
 };
 
 std::size_t textSize(char const* bytes) { return std::strlen(bytes) + 1; }
@@ -393,8 +435,13 @@ struct QXAppIndex::State {
     return std::memcmp(&probe.appType_, held, sizeof probe.appType_) == 0;
   }
 
-  void add(std::uint64_t key, QXApplication const& record) {
-    // First everything that may throw, undone when a later step throws.
+  // 1 when key was new, 0 when its entry was replaced.
+  int add(std::uint64_t key, QXApplication const& record) {
+    // First everything that may throw, undone when a later step throws. The
+    // key's slot stays where it is until keys grows, which only a new key
+    // makes it do.
+    std::uint32_t const* const held = keySlot(key);
+    if (held == nullptr && keys.size() == kLimit) full();
     Names const names = namesOf(record);
     char rest[kRestCapacity];
     char* end = rest;
@@ -414,9 +461,13 @@ struct QXAppIndex::State {
         client = texts.hold(record.clientName_, textSize(record.clientName_));
       }
       others = rests.hold(rest, static_cast<std::size_t>(end - rest));
-      keys.reserveOne(keyHash());
       namesHeads.reserveOne(namesHeadHash());
-      if (entries.size() == entries.capacity()) entries.reserve(entries.size() * 2);
+      if (held == nullptr) {
+        keys.reserveOne(keyHash());
+        if (freeHead == 0 && entries.size() == entries.capacity()) {
+          entries.reserve(entries.size() * 2);
+        }
+      }
     } catch (...) {
       rests.release(others);
       texts.release(client);
@@ -428,8 +479,8 @@ struct QXAppIndex::State {
     // of its texts only now, after the new ones are held, so that a text
     // both hold stays.
     std::uint32_t entryId = 0;
-    if (std::uint32_t const* const slot = keySlot(key)) {
-      entryId = *slot;
+    if (held != nullptr) {
+      entryId = *held;
       detach(entryId);
     } else {
       entryId = takeId();
@@ -449,6 +500,28 @@ struct QXAppIndex::State {
     } else {
       namesHeads.insert(hash, entryId);
     }
+    return held == nullptr ? 1 : 0;
+  }
+
+  // Room for count entries in all. Every allocation comes first, then the
+  // swaps, which cannot throw. The names heads get one more, for the head a
+  // replacing add holds beside the one it lets go.
+  void reserve(std::size_t count) {
+    std::vector<Entry> roomy;
+    if (count + 1 > entries.capacity()) {
+      roomy.reserve(count + 1);
+      roomy.assign(entries.begin(), entries.end());
+    }
+    std::vector<std::uint32_t> keysRoom = keys.roomFor(count, keyHash());
+    std::vector<std::uint32_t> headsRoom = namesHeads.roomFor(count + 1, namesHeadHash());
+    if (!roomy.empty()) entries.swap(roomy);
+    keys.take(keysRoom);
+    namesHeads.take(headsRoom);
+  }
+
+  std::size_t heldBytes() const {
+    return sizeof(State) + (entries.capacity() * sizeof(Entry)) + keys.heldBytes() +
+           namesHeads.heldBytes() + texts.heldBytes() + rests.heldBytes();
   }
 
   std::uint32_t takeId() {
@@ -526,13 +599,42 @@ QXAppIndex::~QXAppIndex() = default;
 QXAppIndex::QXAppIndex(QXAppIndex&& other) noexcept = default;
 QXAppIndex& QXAppIndex::operator=(QXAppIndex&& other) noexcept = default;
 
+namespace {
+
+// Runs change on state, made for it when there is none; a state made here
+// is kept only once change has returned, so that an index without one
+// holds nothing after change throws.
+template <typename State, typename Change>
+auto changeOf(std::unique_ptr<State>& state, Change change) {
+  if (state != nullptr) return change(*state);
+  auto made = std::make_unique<State>();
+  auto const result = change(*made);
+  state = std::move(made);
+  return result;
+}
+
+}  // namespace
+
 int QXAppIndex::add(std::uint64_t key, QXApplication const& record) {
-  if (state_ == nullptr) state_ = std::make_unique<State>();
-  state_->add(key, record);
-  return 1;
+  return changeOf(state_, [&](State& state) { return state.add(key, record); });
 }
 
 int QXAppIndex::remove(std::uint64_t key) { return state_ != nullptr ? state_->remove(key) : 0; }
+
+int QXAppIndex::contains(std::uint64_t key) const {
+  return state_ != nullptr && state_->keySlot(key) != nullptr ? 1 : 0;
+}
+
+void QXAppIndex::clear() noexcept { state_.reset(); }
+
+void QXAppIndex::reserve(std::size_t entries) {
+  if (entries > kLimit) full();
+  if (entries == 0) return;
+  changeOf(state_, [entries](State& state) {
+    state.reserve(entries);
+    return 0;
+  });
+}
 
 std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64_t>& keys) const {
   keys.clear();
@@ -547,4 +649,19 @@ std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64
   return keys.size();
 }
 
+std::size_t QXAppIndex::keys(std::vector<std::uint64_t>& keys) const {
+  keys.clear();
+  if (state_ == nullptr) return 0;
+  keys.reserve(state_->keys.size());
+  for (std::uint32_t const entryId : state_->keys.all()) {
+    if (entryId != 0) keys.push_back(state_->entries[entryId].key);
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys.size();
+}
+
 std::size_t QXAppIndex::size() const { return state_ != nullptr ? state_->keys.size() : 0; }
+
+std::size_t QXAppIndex::bytesHeld() const noexcept {
+  return state_ != nullptr ? state_->heldBytes() : 0;
+}

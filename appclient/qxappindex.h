@@ -17,11 +17,16 @@
 // thread's locale) between add and find gets the new locale's answers only
 // for the entries it adds again after the change.
 //
-// Thread rule: find and size may run side by side on an index that no thread
-// changes; add, remove, moves and destruction need one thread at a time.
-// examples/server_threads.cpp shows the two ways a server changes an index
-// while its threads find in it: a std::shared_mutex, or an index built aside
-// and swapped in under a short lock.
+// Thread rule: the const members may run side by side on an index that no
+// thread changes; every other member, moves and destruction need one thread
+// at a time. examples/server_threads.cpp shows the two ways a server changes
+// an index while its threads find in it: a std::shared_mutex, or an index
+// built aside and swapped in under a short lock.
+//
+// Limits: past 2^32 - 1 entries, or 2^32 - 1 holders of one text (a number
+// string and a client name of the same bytes are one text; an add that
+// replaces an entry holds its texts before it lets go of the old ones), add
+// and reserve throw std::length_error and change nothing.
 #ifndef QX_APPCLIENT_QXAPPINDEX_H_
 #define QX_APPCLIENT_QXAPPINDEX_H_
 
@@ -46,11 +51,21 @@ class QXAPPCLIENT_EXPORT QXAppIndex {
   QXAppIndex& operator=(QXAppIndex const&) = delete;
 
   // Holds under key what compare reads of record, replacing what key held.
-  // Keeps no pointer into record. Returns 1. Throws std::bad_alloc when
-  // memory is not obtained, and then the index is as it was.
+  // Keeps no pointer into record. Returns 1 when key was new, 0 when it
+  // replaced an entry. Throws std::bad_alloc when memory is not obtained,
+  // std::length_error past the limits, and then the index is as it was.
   int add(std::uint64_t key, QXApplication const& record);
   // 1 when key was held (and is no longer), else 0.
   int remove(std::uint64_t key);
+  // 1 when key is held, else 0.
+  int contains(std::uint64_t key) const;
+  // Empties the index and releases all it holds, as a new index.
+  void clear() noexcept;
+  // Room for entries entries in all, as std::vector::reserve counts: after
+  // it, adds up to that many entries allocate only for texts not yet held.
+  // Throws std::bad_alloc, or std::length_error past the limit, and then the
+  // index is as it was, its memory included.
+  void reserve(std::size_t entries);
   // Replaces what keys held with every key whose entry probe names, that is
   // probe.compare(r) == 1 for a record r holding the entry's fields, in
   // ascending order; returns how many. A probe with a number string matches
@@ -59,7 +74,13 @@ class QXAPPCLIENT_EXPORT QXAppIndex {
   // entry without one, those known by names alone included. Throws
   // std::bad_alloc when keys cannot grow; keys is then empty.
   std::size_t find(QXApplication const& probe, std::vector<std::uint64_t>& keys) const;
+  // Replaces what keys held with every key held, ascending; returns how
+  // many. Throws std::bad_alloc when keys cannot grow; keys is then empty.
+  std::size_t keys(std::vector<std::uint64_t>& keys) const;
   std::size_t size() const;
+  // The bytes the index holds of operator new: 0 for a new, cleared or
+  // moved-from index.
+  std::size_t bytesHeld() const noexcept;
 
  private:
   struct State;

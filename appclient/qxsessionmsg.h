@@ -34,7 +34,7 @@ class QXAPPCLIENT_EXPORT QXSessionMsg {
   // record.constructSessionMsg and returns its result (1 filled, 0 cut
   // short). A fill cut short keeps the fields filled before the buffer not
   // obtained; the rest are null and the flags 0.
-  int fill(QXApplication& record);
+  [[nodiscard]] int fill(QXApplication& record);
 
   // The message held, valid until the next fill, release, move or
   // destruction.

@@ -189,6 +189,7 @@ void addNew(benchmark::State& state) {
   QXAppIndex& index = indexOf(entries);
   std::vector<QXApplication> records(qxbench::kCountedIterations);
   for (std::size_t n = 0; n < records.size(); ++n) recordOf(entries + n, false, records[n]);
+  index.reserve(entries + records.size());
   std::size_t n = 0;
   {
     Measured const measured(state);
@@ -258,7 +259,8 @@ void findThreads(benchmark::State& state) {
   state.counters["cores"] = std::thread::hardware_concurrency();
 }
 
-// The bytes 10^6 entries hold, per entry, from an empty index to a full one.
+// The bytes 10^6 entries hold, per entry, from an empty index to a full one;
+// bytesHeld must say as much.
 template <bool kDistinct>
 void memory(benchmark::State& state) {
   double perEntry = 0;
@@ -266,7 +268,9 @@ void memory(benchmark::State& state) {
     std::size_t const before = liveBytes;
     QXAppIndex index;
     fillIndex(index, kMillion, kDistinct);
-    perEntry = static_cast<double>(liveBytes - before) / kMillion;
+    std::size_t const held = liveBytes - before;
+    if (!check(state, index.bytesHeld() == held, "bytesHeld is not what was allocated")) return;
+    perEntry = static_cast<double>(held) / kMillion;
   }
   state.counters["bytes_per_entry"] = perEntry;
   if (!kDistinct) check(state, perEntry <= kMaxBytesPerEntry, "more than 160 bytes per entry");

@@ -14,7 +14,7 @@
 // fields of every record through the getters and, on every handle, the
 // last refusal the C++ reason overload gave. The qx_index_* calls work on
 // one index and its twin QXAppIndex, the records of the slots as entries and
-// probes, and must give the same keys.
+// probes, and must give the same answers, sizes and bytes held.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -133,13 +133,15 @@ int under(Trouble const& trouble, Events& recorded, Call call) {
 }
 
 // The status a C++ call stands for: QX_OK or QX_REFUSED by its result, the
-// exception it throws as QX_NO_MEMORY or QX_EXCEPTION.
+// exception it throws as QX_NO_MEMORY, QX_INDEX_FULL or QX_EXCEPTION.
 template <typename Call>
 int statusOf(Call call) {
   try {
     return call();
   } catch (std::bad_alloc const&) {
     return QX_NO_MEMORY;
+  } catch (std::length_error const&) {
+    return QX_INDEX_FULL;
   } catch (...) {
     return QX_EXCEPTION;
   }
@@ -233,8 +235,12 @@ enum Operation {
   kIndexAdd,
   kIndexRemove,
   kIndexFind,
+  kIndexContains,
+  kIndexClear,
+  kIndexReserve,
+  kIndexKeys,
 };
-constexpr Operation kLastOperation = kIndexFind;
+constexpr Operation kLastOperation = kIndexKeys;
 
 // Whether a named init or a numerics call takes the instance too.
 enum class Instance { kLeftOut, kGiven };
@@ -332,8 +338,13 @@ class Run {
   void statusAndEventTexts(FuzzedDataProvider& in);
   // The index's calls: a key of four, and the index handle null or not.
   void indexAdd(FuzzedDataProvider& in);
-  void indexRemove(FuzzedDataProvider& in);
-  void indexFind(FuzzedDataProvider& in);
+  template <typename C, typename Cpp>
+  void listing(FuzzedDataProvider& in, bool probed, C c, Cpp cpp, char const* differ);
+  template <typename C, typename Cpp>
+  void keyAnswer(FuzzedDataProvider& in, C c, Cpp cpp, char const* differ);
+  void indexClear(FuzzedDataProvider& in);
+  void indexReserve(FuzzedDataProvider& in);
+  void checkIndex() const;
   qx_index_t* takeIndex(FuzzedDataProvider& in) { return in.ConsumeBool() ? index_ : nullptr; }
   std::uint64_t takeKey(FuzzedDataProvider& in) { return in.ConsumeIntegralInRange(0u, 3u); }
 
@@ -627,58 +638,93 @@ void Run::statusAndEventTexts(FuzzedDataProvider& in) {
   if (qx_status_text(value) == nullptr) fail("a status without a text");
 }
 
+// The index and its twin hold as many keys in as many bytes.
+QX_NOT_FEEDBACK void Run::checkIndex() const {
+  if (qx_index_size(index_) != twinIndex_.size()) fail("the index sizes differ");
+  if (qx_index_bytes(index_) != twinIndex_.bytesHeld()) fail("the bytes held differ");
+  if (qx_index_size(nullptr) != 0 || qx_index_bytes(nullptr) != 0) fail("a null index holds");
+}
+
+// added may be null.
 void Run::indexAdd(FuzzedDataProvider& in) {
   qx_index_t* const index = takeIndex(in);
   std::uint64_t const key = takeKey(in);
-  callC([&] { return qx_index_add(index, key, app()); });
+  bool const nullAdded = in.ConsumeBool();
+  int cAdded = -1;
+  int cppAdded = -1;
+  callC([&] { return qx_index_add(index, key, app(), nullAdded ? nullptr : &cAdded); });
   callCpp(index != nullptr && record() != nullptr, [&] {
-    twinIndex_.add(key, *record());
+    int const added = twinIndex_.add(key, *record());
+    if (!nullAdded) cppAdded = added;
     return QX_OK;
   });
-  if (qx_index_size(index_) != twinIndex_.size()) fail("the index sizes differ");
+  if (cAdded != cppAdded) fail("add answers differ");
 }
 
-void Run::indexRemove(FuzzedDataProvider& in) {
+// A call on a key that answers 1 or 0 through an out-parameter, which may
+// be null: c on the index, cpp on the twin.
+template <typename C, typename Cpp>
+void Run::keyAnswer(FuzzedDataProvider& in, C c, Cpp cpp, char const* differ) {
   qx_index_t* const index = takeIndex(in);
   std::uint64_t const key = takeKey(in);
   bool const nullAnswer = in.ConsumeBool();
-  int cRemoved = -1;
-  int cppRemoved = -1;
-  callC([&] { return qx_index_remove(index, key, nullAnswer ? nullptr : &cRemoved); });
+  int cAnswer = -1;
+  int cppAnswer = -1;
+  callC([&] { return c(index, key, nullAnswer ? nullptr : &cAnswer); });
   callCpp(index != nullptr && !nullAnswer, [&] {
-    cppRemoved = twinIndex_.remove(key);
+    cppAnswer = cpp(key);
     return QX_OK;
   });
-  if (cRemoved != cppRemoved) fail("remove answers differ");
+  if (cAnswer != cppAnswer) fail(differ);
 }
 
-// Room for up to three keys, or a null array (allowed with room for none),
-// and a null count.
-void Run::indexFind(FuzzedDataProvider& in) {
+void Run::indexClear(FuzzedDataProvider& in) {
+  qx_index_t* const index = takeIndex(in);
+  callC([&] { return qx_index_clear(index); });
+  callCpp(index != nullptr, [&] {
+    twinIndex_.clear();
+    return QX_OK;
+  });
+}
+
+// Room for up to 64 entries, or past the limit.
+void Run::indexReserve(FuzzedDataProvider& in) {
+  qx_index_t* const index = takeIndex(in);
+  std::size_t const entries = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::size_t>(0, 64)
+                                               : std::size_t{UINT32_MAX} + 1;
+  callC([&] { return qx_index_reserve(index, entries); });
+  callCpp(index != nullptr, [&] {
+    twinIndex_.reserve(entries);
+    return QX_OK;
+  });
+}
+
+// find and keys: room for up to three keys, or a null array (allowed with
+// room for none), and a null count. c(index, keys, capacity, count) is the
+// C call, cpp(answer) the twin's; probed says whether a probe is needed.
+template <typename C, typename Cpp>
+void Run::listing(FuzzedDataProvider& in, bool probed, C c, Cpp cpp, char const* differ) {
   qx_index_t const* const index = takeIndex(in);
   std::size_t const capacity = in.ConsumeIntegralInRange(0u, 3u);
   bool const nullKeys = in.ConsumeBool();
-  bool const nullFound = in.ConsumeBool();
+  bool const nullCount = in.ConsumeBool();
   std::uint64_t cKeys[3] = {99, 99, 99};
-  std::size_t cFound = 99;
+  std::size_t cCount = 99;
   std::uint64_t cppKeys[3] = {99, 99, 99};
-  std::size_t cppFound = 99;
+  std::size_t cppCount = 99;
   callC([&] {
-    return qx_index_find(index, app(), nullKeys ? nullptr : cKeys, capacity,
-                         nullFound ? nullptr : &cFound);
+    return c(index, nullKeys ? nullptr : cKeys, capacity, nullCount ? nullptr : &cCount);
   });
-  bool const objects =
-      index != nullptr && record() != nullptr && !nullFound && !(nullKeys && capacity > 0);
+  bool const objects = index != nullptr && (!probed || record() != nullptr) && !nullCount &&
+                       !(nullKeys && capacity > 0);
   callCpp(objects, [&] {
-    cppFound = 0;
-    std::vector<std::uint64_t> found;
-    cppFound = twinIndex_.find(*record(), found);
-    for (std::size_t i = 0; i < capacity && i < found.size(); ++i) cppKeys[i] = found[i];
+    cppCount = 0;
+    std::vector<std::uint64_t> answer;
+    cppCount = cpp(answer);
+    for (std::size_t i = 0; i < capacity && i < answer.size(); ++i) cppKeys[i] = answer[i];
     return QX_OK;
   });
-  if (cFound != cppFound || std::memcmp(cKeys, cppKeys, sizeof cKeys) != 0) {
-    fail("find answers differ");
-  }
+  if (cCount != cppCount || std::memcmp(cKeys, cppKeys, sizeof cKeys) != 0) fail(differ);
 }
 
 void Run::step(FuzzedDataProvider& in) {
@@ -758,10 +804,34 @@ void Run::step(FuzzedDataProvider& in) {
       indexAdd(in);
       break;
     case kIndexRemove:
-      indexRemove(in);
+      keyAnswer(
+          in, qx_index_remove, [this](std::uint64_t key) { return twinIndex_.remove(key); },
+          "remove answers differ");
       break;
     case kIndexFind:
-      indexFind(in);
+      listing(
+          in, true,
+          [this](qx_index_t const* index, std::uint64_t* keys, std::size_t capacity,
+                 std::size_t* found) { return qx_index_find(index, app(), keys, capacity, found); },
+          [this](std::vector<std::uint64_t>& found) { return twinIndex_.find(*record(), found); },
+          "find answers differ");
+      break;
+    case kIndexContains:
+      keyAnswer(
+          in, qx_index_contains, [this](std::uint64_t key) { return twinIndex_.contains(key); },
+          "contains answers differ");
+      break;
+    case kIndexClear:
+      indexClear(in);
+      break;
+    case kIndexReserve:
+      indexReserve(in);
+      break;
+    case kIndexKeys:
+      listing(
+          in, false, qx_index_keys,
+          [this](std::vector<std::uint64_t>& keys) { return twinIndex_.keys(keys); },
+          "keys answers differ");
       break;
   }
   if (cStatus_ != cppStatus_) fail("the C status is not what the C++ call gives");
@@ -769,6 +839,7 @@ void Run::step(FuzzedDataProvider& in) {
   if (operation != kCreate && operation != kCopy) checkEvents(events, nullptr, nullptr);
   checkRecords();
   checkRefusals(operation);
+  checkIndex();
   ++steps_;
 }
 

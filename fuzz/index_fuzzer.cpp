@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         QXApplication record;
         int const steps = in.ConsumeIntegralInRange(1, 3);
         for (int i = 0; i < steps; ++i) makeStep(in, record);
-        check(index.add(key, record) == 1, "add's result");
+        check(index.add(key, record) == (model.count(key) == 0 ? 1 : 0), "add's result");
         model.insert_or_assign(key, record);
         probes.push_back(record);
         break;

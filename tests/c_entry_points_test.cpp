@@ -69,7 +69,7 @@ struct Objects {
     EXPECT_EQ(qx_app_create(&other), QX_OK);
     EXPECT_EQ(ev_handler_install(passOn, nullptr, &toRemove), EV_OK);
     EXPECT_EQ(qx_index_create(&index), QX_OK);
-    EXPECT_EQ(qx_index_add(index, 1, app), QX_OK);
+    EXPECT_EQ(qx_index_add(index, 1, app, nullptr), QX_OK);
   }
   ~Objects() {
     for (ev_handler_t* installation : {installed, toRemove}) {
@@ -104,6 +104,8 @@ struct Objects {
   qx_index_t* index = nullptr;  // holds app under key 1
   qx_index_t* madeIndex = nullptr;
   int removed = -1;
+  int added = -1;
+  int held = -1;
   std::uint64_t keys[2] = {99, 99};
   std::size_t found = 99;
 };
@@ -180,7 +182,19 @@ Entry const kEntries[] = {
     {"qx_index_create", kQx, 1, Throws::kBadAlloc,
      [](Objects& o) { return qx_index_create(o.handle(1, &o.madeIndex)); }},
     {"qx_index_add", kQx, 2, Throws::kBadAlloc,
-     [](Objects& o) { return qx_index_add(o.handle(1, o.index), 2, o.handle(2, o.other)); }},
+     [](Objects& o) {
+       return qx_index_add(o.handle(1, o.index), 2, o.handle(2, o.other), &o.added);
+     }},
+    {"qx_index_contains", kQx, 2, Throws::kNothing,
+     [](Objects& o) { return qx_index_contains(o.handle(1, o.index), 1, o.handle(2, &o.held)); }},
+    {"qx_index_clear", kQx, 1, Throws::kNothing,
+     [](Objects& o) { return qx_index_clear(o.handle(1, o.index)); }},
+    {"qx_index_reserve", kQx, 1, Throws::kBadAlloc,
+     [](Objects& o) { return qx_index_reserve(o.handle(1, o.index), 100); }},
+    {"qx_index_keys", kQx, 3, Throws::kBadAlloc,
+     [](Objects& o) {
+       return qx_index_keys(o.handle(1, o.index), o.handle(2, o.keys), 2, o.handle(3, &o.found));
+     }},
     {"qx_index_remove", kQx, 2, Throws::kNothing,
      [](Objects& o) { return qx_index_remove(o.handle(1, o.index), 1, o.handle(2, &o.removed)); }},
     {"qx_index_find", kQx, 4, Throws::kBadAlloc,
@@ -227,6 +241,8 @@ TEST_P(CEntryPoints, NullHandleInEachPosition) {
     EXPECT_EQ(std::vector<int>(std::begin(o.ids), std::end(o.ids)), std::vector<int>(4, -1));
     EXPECT_EQ(o.msg.scopeName, nullptr);
     EXPECT_EQ(o.removed, -1);
+    EXPECT_EQ(o.added, -1);
+    EXPECT_EQ(o.held, -1);
     EXPECT_EQ(o.found, 99u);
     EXPECT_EQ(o.keys[0], 99u);
     EXPECT_EQ(qx_index_size(o.index), 1u);

@@ -14,6 +14,7 @@ import sys
 
 QX_OK = 0
 QX_REFUSED = 1
+QX_INDEX_FULL = 5
 EV_OK = 0
 QX_EVENT_SCOPE_NAME_NULL = 0x1300008E
 QX_REFUSAL_SCOPE_NAME_TOO_LONG = 1
@@ -80,7 +81,15 @@ def main(path):
     index_p = ctypes.c_void_p
     index_create = bind(lib, "qx_index_create", ctypes.c_int, ctypes.POINTER(index_p))
     index_destroy = bind(lib, "qx_index_destroy", None, index_p)
-    index_add = bind(lib, "qx_index_add", ctypes.c_int, index_p, ctypes.c_uint64, app_p)
+    index_add = bind(lib, "qx_index_add", ctypes.c_int, index_p, ctypes.c_uint64, app_p,
+                     ctypes.POINTER(ctypes.c_int))
+    index_contains = bind(lib, "qx_index_contains", ctypes.c_int, index_p, ctypes.c_uint64,
+                          ctypes.POINTER(ctypes.c_int))
+    index_clear = bind(lib, "qx_index_clear", ctypes.c_int, index_p)
+    index_reserve = bind(lib, "qx_index_reserve", ctypes.c_int, index_p, ctypes.c_size_t)
+    index_keys = bind(lib, "qx_index_keys", ctypes.c_int, index_p, ctypes.POINTER(ctypes.c_uint64),
+                      ctypes.c_size_t, ctypes.POINTER(ctypes.c_size_t))
+    index_bytes = bind(lib, "qx_index_bytes", ctypes.c_size_t, index_p)
     index_remove = bind(lib, "qx_index_remove", ctypes.c_int, index_p, ctypes.c_uint64,
                         ctypes.POINTER(ctypes.c_int))
     index_find = bind(lib, "qx_index_find", ctypes.c_int, index_p, app_p,
@@ -157,10 +166,24 @@ def main(path):
             index = index_p()
             expect("qx_index_create", index_create(ctypes.byref(index)))
             try:
-                expect("qx_index_add", index_add(index, 2**64 - 1, app))
-                expect("qx_index_add", index_add(index, 7, received))
+                expect("qx_index_reserve", index_reserve(index, 2))
+                held_bytes = index_bytes(index)
+                assert held_bytes > 0, held_bytes
+                added = ctypes.c_int(-1)
+                expect("qx_index_add", index_add(index, 2**64 - 1, app, ctypes.byref(added)))
+                assert added.value == 1, added.value
+                expect("qx_index_add", index_add(index, 7, received, None))
+                expect("qx_index_add", index_add(index, 7, received, ctypes.byref(added)))
+                assert added.value == 0, added.value
+                assert index_bytes(index) > held_bytes
+                held = ctypes.c_int(-1)
+                expect("qx_index_contains", index_contains(index, 7, ctypes.byref(held)))
+                assert held.value == 1, held.value
                 keys = (ctypes.c_uint64 * 2)()
                 found = ctypes.c_size_t(99)
+                expect("qx_index_keys", index_keys(index, keys, 2, ctypes.byref(found)))
+                assert (found.value, list(keys)) == (2, [7, 2**64 - 1]), (found.value, list(keys))
+                keys = (ctypes.c_uint64 * 2)()
                 expect("qx_index_find", index_find(index, app, keys, 1, ctypes.byref(found)))
                 assert (found.value, keys[0], keys[1]) == (2, 7, 0), (found.value, list(keys))
                 expect("qx_index_find", index_find(index, app, keys, 2, ctypes.byref(found)))
@@ -168,6 +191,12 @@ def main(path):
                 removed = ctypes.c_int(-1)
                 expect("qx_index_remove", index_remove(index, 7, ctypes.byref(removed)))
                 assert (removed.value, index_size(index)) == (1, 1), removed.value
+                expect("qx_index_contains", index_contains(index, 7, ctypes.byref(held)))
+                assert held.value == 0, held.value
+                expect("qx_index_reserve, past the limit", index_reserve(index, 2**32),
+                       QX_INDEX_FULL)
+                expect("qx_index_clear", index_clear(index))
+                assert (index_size(index), index_bytes(index)) == (0, 0)
             finally:
                 index_destroy(index)
         finally:

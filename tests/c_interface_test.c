@@ -143,18 +143,37 @@ static void known_applications(void) {
   qx_index_t* index = NULL;
   qx_app_t* known = NULL;
   qx_app_t* probe = NULL;
-  uint64_t keys[2] = {99, 99};
+  uint64_t keys[3] = {99, 99, 99};
   size_t found = 99;
   int removed = -1;
+  int added = -1;
+  int held = -1;
   c_check_row = "known applications";
   CHECK_INT(qx_index_create(&index), QX_OK);
+  CHECK(qx_index_bytes(index) == 0);
   CHECK_INT(qx_app_create(&known), QX_OK);
   CHECK_INT(qx_app_create(&probe), QX_OK);
   CHECK_INT(qx_app_init_names(known, "scope", "client01", 7, "sub", "set"), QX_OK);
-  CHECK_INT(qx_index_add(index, 30, known), QX_OK);
-  CHECK_INT(qx_index_add(index, 4, known), QX_OK);
+  CHECK_INT(qx_index_add(index, 30, known, &added), QX_OK);
+  CHECK_INT(added, 1);
+  CHECK_INT(qx_index_add(index, 4, known, NULL), QX_OK);
   CHECK_INT(qx_app_init_names(known, "scope", "client02", 7, "sub", "set"), QX_OK);
-  CHECK_INT(qx_index_add(index, 5, known), QX_OK);
+  CHECK_INT(qx_index_add(index, 5, known, &added), QX_OK);
+  CHECK_INT(added, 1);
+  CHECK_INT(qx_index_add(index, 5, known, &added), QX_OK);
+  CHECK_INT(added, 0);
+  CHECK(qx_index_bytes(index) > 0);
+  CHECK_INT(qx_index_contains(index, 30, &held), QX_OK);
+  CHECK_INT(held, 1);
+  CHECK_INT(qx_index_contains(index, 31, &held), QX_OK);
+  CHECK_INT(held, 0);
+  CHECK_INT(qx_index_keys(index, keys, 2, &found), QX_OK);
+  CHECK(found == 3 && keys[0] == 4 && keys[1] == 5 && keys[2] == 99);
+  CHECK_INT(qx_index_keys(index, keys, 3, &found), QX_OK);
+  CHECK(found == 3 && keys[0] == 4 && keys[1] == 5 && keys[2] == 30);
+  CHECK_INT(qx_index_keys(index, NULL, 0, &found), QX_OK);
+  CHECK(found == 3);
+  keys[0] = keys[1] = keys[2] = 99;
   CHECK_INT(qx_app_init_names(probe, "SCOPE", "Client01", 7, "sub", "set"), QX_OK);
   CHECK_INT(qx_index_find(index, probe, keys, 1, &found), QX_OK);
   CHECK(found == 2 && keys[0] == 4 && keys[1] == 99);
@@ -174,12 +193,53 @@ static void known_applications(void) {
   CHECK_INT(qx_index_find(index, NULL, keys, 2, &found), QX_NULL_HANDLE);
   CHECK_INT(qx_index_find(index, probe, keys, 2, NULL), QX_NULL_HANDLE);
   CHECK(found == 99);
-  CHECK_INT(qx_index_add(NULL, 1, probe), QX_NULL_HANDLE);
-  CHECK_INT(qx_index_add(index, 1, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_add(NULL, 1, probe, &added), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_add(index, 1, NULL, &added), QX_NULL_HANDLE);
   CHECK_INT(qx_index_remove(NULL, 5, &removed), QX_NULL_HANDLE);
   CHECK_INT(qx_index_remove(index, 5, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_index_create(NULL), QX_NULL_HANDLE);
   CHECK(qx_index_size(NULL) == 0 && qx_index_size(index) == 2);
+  keys[0] = 99;
+  CHECK_INT(qx_index_contains(NULL, 5, &held), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_contains(index, 5, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_keys(NULL, keys, 2, &found), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_keys(index, NULL, 1, &found), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_keys(index, keys, 2, NULL), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_reserve(NULL, 5), QX_NULL_HANDLE);
+  CHECK_INT(qx_index_clear(NULL), QX_NULL_HANDLE);
+  CHECK(qx_index_bytes(NULL) == 0);
+  CHECK(found == 99 && keys[0] == 99 && held == 0);
+
+  c_check_row = "known applications: clear and reserve";
+  CHECK_INT(qx_index_clear(index), QX_OK);
+  CHECK(qx_index_size(index) == 0 && qx_index_bytes(index) == 0);
+  CHECK_INT(qx_index_find(index, probe, keys, 2, &found), QX_OK);
+  CHECK(found == 0);
+  CHECK_INT(qx_index_reserve(index, 100), QX_OK);
+  CHECK(qx_index_size(index) == 0 && qx_index_bytes(index) > 0);
+  CHECK_INT(qx_index_reserve(index, (size_t)UINT32_MAX + 1), QX_INDEX_FULL);
+  CHECK_TEXT(qx_status_text(QX_INDEX_FULL),
+             "the index holds 2^32 - 1 entries, or a text 2^32 - 1 holders");
+#ifdef QX_INDEX_LIMIT
+  /* This build holds at most QX_INDEX_LIMIT entries. */
+  {
+    uint64_t key;
+    size_t const bytes = qx_index_bytes(index);
+    CHECK_INT(qx_index_reserve(index, QX_INDEX_LIMIT + 1), QX_INDEX_FULL);
+    CHECK(qx_index_bytes(index) == bytes);
+    for (key = 0; key < QX_INDEX_LIMIT; ++key) {
+      CHECK_INT(qx_index_add(index, key, known, NULL), QX_OK);
+    }
+    added = -1;
+    CHECK_INT(qx_index_add(index, key, known, &added), QX_INDEX_FULL);
+    CHECK_INT(added, -1);
+    /* A replacing add of texts not at their limit is done. */
+    CHECK_INT(qx_app_init_number(probe, "1:1"), QX_OK);
+    CHECK_INT(qx_index_add(index, 0, probe, &added), QX_OK);
+    CHECK_INT(added, 0);
+    CHECK(qx_index_size(index) == QX_INDEX_LIMIT);
+  }
+#endif
   qx_index_destroy(NULL);
   qx_index_destroy(index);
   qx_app_destroy(known);
@@ -190,6 +250,7 @@ static void known_applications(void) {
  * or not, and the next call that is done forgets it. */
 static void refusals(qx_app_t* app) {
   static char thirty_nines[31];
+  qx_app_t* copy = NULL;
   memset(thirty_nines, '9', 30);
   c_check_row = "refusals";
   CHECK_INT(qx_app_init_names(app, NULL, "client02", 1, "sub", "set"), QX_REFUSED);
@@ -227,6 +288,13 @@ static void refusals(qx_app_t* app) {
   CHECK_INT(qx_app_set_short_client(app, NULL), QX_REFUSED);
   CHECK_INT(qx_app_construct_session_msg(app, NULL), QX_NULL_HANDLE);
   CHECK_INT(qx_app_last_refusal(app), 0);
+
+  c_check_row = "a copy of a refused record was never refused";
+  CHECK_INT(qx_app_init_number(app, NULL), QX_REFUSED);
+  CHECK_INT(qx_app_copy(app, &copy), QX_OK);
+  CHECK_INT(qx_app_last_refusal(copy), 0);
+  CHECK_INT(qx_app_last_refusal(app), QX_REFUSAL_NUMBER_STRING_NULL);
+  qx_app_destroy(copy);
 }
 
 /* The version of the library loaded is that of the headers it was built
@@ -373,6 +441,7 @@ int main(void) {
   CHECK_INT(qx_app_create(&app), QX_OK);
   CHECK(app != NULL);
   if (app == NULL) return c_check_status();
+  CHECK_INT(qx_app_last_refusal(app), 0); /* never refused */
   named_identity_and_ids(app);
   number_string(app);
   session_message(app);

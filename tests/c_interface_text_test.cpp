@@ -38,8 +38,9 @@ void expectStatusTexts(char const* (*text)(int), std::initializer_list<int> stat
 
 TEST(CInterfaceTexts, StatusTexts) {
   SCOPED_TRACE("qx_status_text");
-  expectStatusTexts(qx_status_text, {QX_OK, QX_REFUSED, QX_NO_MEMORY, QX_EXCEPTION, QX_NULL_HANDLE},
-                    {-1, -3, QX_NULL_HANDLE + 1, INT_MIN, INT_MAX});
+  expectStatusTexts(qx_status_text,
+                    {QX_OK, QX_REFUSED, QX_NO_MEMORY, QX_EXCEPTION, QX_NULL_HANDLE, QX_INDEX_FULL},
+                    {-1, -3, QX_INDEX_FULL + 1, INT_MIN, INT_MAX});
 }
 
 TEST(CInterfaceTexts, EventBridgeStatusTexts) {

@@ -9,6 +9,8 @@
 
 #include <clocale>
 #include <cstdint>
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -392,9 +394,11 @@ TEST(QXAppIndex, FailedAddChangesNothing) {
       int const points = qxtest::failEachInTurn([&](int n) {
         QXAppIndex index;
         if (!empty) index.add(1, old);
+        std::size_t const bytes = index.bytesHeld();
         bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(key, fresh); });
         Keys keys;
         if (threw) {
+          EXPECT_EQ(index.bytesHeld(), bytes);
           EXPECT_EQ(index.size(), empty ? 0u : 1u);
           EXPECT_EQ(index.find(fresh, keys), 0u);
           EXPECT_EQ(index.find(old, keys), empty ? 0u : 1u);
@@ -404,7 +408,7 @@ TEST(QXAppIndex, FailedAddChangesNothing) {
         }
         return threw;
       });
-      EXPECT_GT(points, 3);
+      EXPECT_GE(points, 3);
     }
   }
 }
@@ -516,6 +520,352 @@ TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
   EXPECT_EQ(found[0], kFinds);
   EXPECT_EQ(found[1], kFinds);
   EXPECT_EQ(found[2], kFinds);
+}
+
+// A record of its own number string and names, the client name given.
+QXApplication recordWith(char const* number, char const* client = "client01") {
+  QXApplication record;
+  names(record, "Scope", client);
+  record.setNumberString(number);
+  return record;
+}
+
+// With as many entries beside as make each table grow in turn at the add:
+// a failed add keeps no text, so that the same add done after it leaves the
+// figure the add alone does. (A table grown before the failing allocation
+// stays grown, as after std::vector::reserve.)
+TEST(QXAppIndex, FailedAddAtEveryTableSizeKeepsNoText) {
+  QXApplication const fresh = recordWith("fresh", "fresh client");
+  for (std::uint64_t neighbours = 0; neighbours <= 20; ++neighbours) {
+    SCOPED_TRACE(testing::Message() << neighbours << " entries beside");
+    auto filled = [neighbours] {
+      QXAppIndex index;
+      for (std::uint64_t key = 1; key <= neighbours; ++key) {
+        std::string const tag = std::to_string(key);
+        index.add(key, recordWith(tag.c_str(), ("client" + tag).c_str()));
+      }
+      return index;
+    };
+    QXAppIndex alone = filled();
+    alone.add(0, fresh);
+    int const points = qxtest::failEachInTurn([&](int n) {
+      SCOPED_TRACE(n);
+      QXAppIndex index = filled();
+      bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(0, fresh); });
+      EXPECT_EQ(index.size(), neighbours + (threw ? 0 : 1));
+      if (threw) index.add(0, fresh);
+      EXPECT_EQ(index.bytesHeld(), alone.bytesHeld());
+      return threw;
+    });
+    EXPECT_GE(points, 2);
+  }
+}
+
+TEST(QXAppIndex, AddSaysNewOrReplacedAndContainsAndKeysTell) {
+  QXAppIndex index;
+  Keys keys{12345};
+  EXPECT_EQ(index.keys(keys), 0u);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(index.contains(5), 0);
+  QXApplication const record = recordWith("1:1");
+  EXPECT_EQ(index.add(5, record), 1);
+  EXPECT_EQ(index.add(UINT64_MAX, record), 1);
+  EXPECT_EQ(index.add(0, record), 1);
+  EXPECT_EQ(index.add(5, recordWith("2:2")), 0);
+  EXPECT_EQ(index.add(5, record), 0);
+  EXPECT_EQ(index.contains(5), 1);
+  EXPECT_EQ(index.contains(6), 0);
+  keys = {12345};
+  EXPECT_EQ(index.keys(keys), 3u);
+  EXPECT_EQ(keys, (Keys{0, 5, UINT64_MAX}));
+  EXPECT_EQ(index.remove(5), 1);
+  EXPECT_EQ(index.contains(5), 0);
+  EXPECT_EQ(index.add(5, record), 1);
+  EXPECT_EQ(index.keys(keys), 3u);
+  Keys small{12345};  // room for one key: the answer must grow
+  EXPECT_TRUE(qxtest::withNthNewThrowing(1, [&] { index.keys(small); }));
+  EXPECT_TRUE(small.empty());
+}
+
+// A new, cleared or moved-from index holds nothing; a cleared one is as new.
+TEST(QXAppIndex, ClearReleasesEverything) {
+  QXAppIndex index;
+  EXPECT_EQ(index.bytesHeld(), 0u);
+  QXApplication const record = recordWith("1:1");
+  index.add(1, record);
+  std::size_t const one = index.bytesHeld();
+  EXPECT_GT(one, 0u);
+  index.clear();
+  EXPECT_EQ(index.bytesHeld(), 0u);
+  EXPECT_EQ(index.size(), 0u);
+  Keys keys;
+  EXPECT_EQ(index.find(record, keys), 0u);
+  EXPECT_EQ(index.contains(1), 0);
+  EXPECT_EQ(index.add(2, record), 1);
+  EXPECT_EQ(index.bytesHeld(), one);
+  QXAppIndex moved(std::move(index));
+  EXPECT_EQ(index.bytesHeld(), 0u);  // NOLINT(bugprone-use-after-move): moved-from is empty
+  EXPECT_EQ(moved.bytesHeld(), one);
+  index.clear();
+  EXPECT_EQ(index.bytesHeld(), 0u);  // NOLINT(bugprone-use-after-move)
+}
+
+// After reserve, adds up to the count reserved, replacing ones included,
+// allocate nothing while their texts are held already; without it they do.
+TEST(QXAppIndex, ReserveMakesRoomForAddsOfHeldTexts) {
+  constexpr std::uint64_t kEntries = 300;
+  QXApplication const record = recordWith("1:1");
+  for (bool reserved : {true, false}) {
+    SCOPED_TRACE(reserved ? "reserved" : "not reserved");
+    QXAppIndex index;
+    index.add(0, record);
+    if (reserved) index.reserve(kEntries);
+    std::size_t const bytes = index.bytesHeld();
+    qxtest::ThrowingNew counter;
+    for (std::uint64_t key = 1; key < kEntries; ++key) index.add(key, record);
+    index.add(7, record);
+    EXPECT_EQ(counter.calls() == 0, reserved) << counter.calls();
+    EXPECT_EQ(index.bytesHeld() == bytes, reserved);
+    EXPECT_EQ(index.size(), kEntries);
+  }
+  // reserve never shrinks, and reserve(0) of a new index allocates nothing.
+  QXAppIndex index;
+  index.reserve(0);
+  EXPECT_EQ(index.bytesHeld(), 0u);
+  index.reserve(kEntries);
+  std::size_t const bytes = index.bytesHeld();
+  index.reserve(1);
+  EXPECT_EQ(index.bytesHeld(), bytes);
+}
+
+// A reserve that meets a failed allocation, or asks past the limit, throws
+// and leaves the index as it was, its memory included.
+TEST(QXAppIndex, FailedReserveChangesNothing) {
+  QXApplication const record = recordWith("1:1");
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "empty index" : "one entry");
+    int const points = qxtest::failEachInTurn([&](int n) {
+      QXAppIndex index;
+      if (!empty) index.add(1, record);
+      std::size_t const bytes = index.bytesHeld();
+      bool const threw = qxtest::withNthNewThrowing(n, [&] { index.reserve(1000); });
+      if (threw) {
+        EXPECT_EQ(index.bytesHeld(), bytes);
+      }
+      Keys keys;
+      EXPECT_EQ(index.find(record, keys), empty ? 0u : 1u);
+      return threw;
+    });
+    EXPECT_GE(points, 3);
+    QXAppIndex index;
+    if (!empty) index.add(1, record);
+    std::size_t const bytes = index.bytesHeld();
+    EXPECT_THROW(index.reserve(std::size_t{UINT32_MAX} + 1), std::length_error);
+    EXPECT_EQ(index.bytesHeld(), bytes);
+  }
+}
+
+#ifdef QX_INDEX_LIMIT
+// This build's limit, lowered from 2^32 - 1 so that the test reaches it: a
+// new key past it, or a text held by as many entries, throws
+// std::length_error and changes nothing.
+TEST(QXAppIndex, LimitsThrowAndChangeNothing) {
+  constexpr std::uint64_t kLimit = QX_INDEX_LIMIT;
+  QXAppIndex index;
+  EXPECT_THROW(index.reserve(kLimit + 1), std::length_error);
+  EXPECT_EQ(index.bytesHeld(), 0u);
+  index.reserve(kLimit);
+  for (std::uint64_t key = 0; key < kLimit; ++key) {
+    index.add(key, recordWith(std::to_string(key).c_str(), std::to_string(key).c_str()));
+  }
+  std::size_t const bytes = index.bytesHeld();
+  // Every entry holds the same other names, which are at the limit too.
+  QXApplication fresh;
+  names(fresh, "other scope", "new");
+  EXPECT_THROW(index.add(kLimit, fresh), std::length_error);
+  EXPECT_EQ(index.bytesHeld(), bytes);
+  EXPECT_EQ(index.size(), kLimit);
+  Keys keys;
+  EXPECT_EQ(index.find(fresh, keys), 0u);
+  EXPECT_EQ(index.add(0, fresh), 0);  // a replacement adds no entry
+  EXPECT_EQ(index.find(fresh, keys), 1u);
+
+  // A number string and client name of the same bytes are one text, held
+  // twice by each entry.
+  QXAppIndex shared;
+  QXApplication const twice = recordWith("x", "x");
+  for (std::uint64_t key = 0; key < kLimit / 2; ++key) shared.add(key, twice);
+  std::size_t const sharedBytes = shared.bytesHeld();
+  EXPECT_THROW(shared.add(kLimit, twice), std::length_error);
+  EXPECT_EQ(shared.bytesHeld(), sharedBytes);
+  EXPECT_EQ(shared.size(), kLimit / 2);
+  EXPECT_EQ(shared.contains(kLimit), 0);
+  EXPECT_EQ(shared.find(twice, keys), kLimit / 2);
+}
+#endif
+
+// The memory held, through bytesHeld. Records whose other names (scope,
+// instance, subclient, backup set and type) are the same store that text
+// once: an index of two such records holds less than one of two records
+// whose scope names differ, by as many bytes as that text takes.
+TEST(QXAppIndex, SameOtherNamesAreStoredOnce) {
+  QXAppIndex shared;
+  shared.add(1, recordWith("1:1", "clientA"));
+  shared.add(2, recordWith("2:2", "clientB"));
+  QXAppIndex distinct;
+  distinct.add(1, recordWith("1:1", "clientA"));
+  QXApplication other;
+  names(other, "Scop2", "clientB");
+  other.setNumberString("2:2");
+  distinct.add(2, other);
+  EXPECT_LT(shared.bytesHeld(), distinct.bytesHeld());
+}
+
+// The entries of one cycle: texts of their own for each round, so that a
+// text kept held by mistake stays in the figure.
+void addRound(QXAppIndex& index, int round, std::uint64_t entries) {
+  for (std::uint64_t key = 0; key < entries; ++key) {
+    std::string const tag = std::to_string(round) + "-" + std::to_string(key);
+    QXApplication record;
+    names(record, ("scope" + tag).c_str(), ("client" + tag).c_str());
+    record.setNumberString(tag.c_str());
+    index.add(key, record);
+  }
+}
+
+// Removing every entry gives back what the adds took, and cycles of adds
+// and removals stay flat: once the tables have grown, the figure after each
+// cycle is the same, the removed entries' places taken again.
+TEST(QXAppIndex, RemovalsGiveBackWhatAddsTook) {
+  constexpr std::uint64_t kEntries = 40;
+  QXAppIndex index;
+  index.reserve(kEntries);
+  addRound(index, 10, kEntries);  // rounds of tags of one length
+  for (std::uint64_t key = 0; key < kEntries; ++key) index.remove(key);
+  std::size_t const empty = index.bytesHeld();
+  for (int round = 11; round < 15; ++round) {
+    SCOPED_TRACE(round);
+    addRound(index, round, kEntries);
+    EXPECT_GT(index.bytesHeld(), empty);
+    for (std::uint64_t key = 0; key < kEntries; ++key) index.remove(key);
+    EXPECT_EQ(index.bytesHeld(), empty);
+  }
+}
+
+// Removals from the middle of both kinds of list (entries of one number
+// string, entries of one names hash), from their heads and their tails,
+// then removals and adds that take the freed places again, then finds, each
+// against a plain map of what is held.
+TEST(QXAppIndex, ListsStayWholeThroughRemovals) {
+  struct Row {
+    char const* name;
+    std::vector<std::uint64_t> removed;
+  };
+  Row const rows[] = {
+      {"the middle", {4}},   {"every other", {2, 4, 6}}, {"a run in the middle", {3, 4, 5}},
+      {"the heads", {8, 7}}, {"the tails", {1, 2}},      {"all but the ends", {2, 3, 4, 5, 6, 7}},
+  };
+  // Key k: the same names for all, one of two number strings by parity, so
+  // that the names list runs through both number lists.
+  auto numberOf = [](std::uint64_t key) { return key % 2 == 0 ? "even" : "odd"; };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    QXAppIndex index;
+    std::map<std::uint64_t, char const*> held;
+    for (std::uint64_t key = 1; key <= 8; ++key) {
+      index.add(key, recordWith(numberOf(key)));
+      held[key] = numberOf(key);
+    }
+    auto check = [&] {
+      Keys expected[2];
+      for (auto const& [key, number] : held) expected[number == numberOf(0) ? 0 : 1].push_back(key);
+      Keys keys;
+      index.find(recordWith("even"), keys);
+      EXPECT_EQ(keys, expected[0]);
+      index.find(recordWith("odd"), keys);
+      EXPECT_EQ(keys, expected[1]);
+      QXApplication byNames;
+      names(byNames, "SCOPE", "CLIENT01");
+      Keys all;
+      for (auto const& entry : held) all.push_back(entry.first);
+      index.find(byNames, keys);
+      EXPECT_EQ(keys, all);
+      EXPECT_EQ(index.keys(keys), held.size());
+      EXPECT_EQ(keys, all);
+    };
+    for (std::uint64_t key : row.removed) {
+      EXPECT_EQ(index.remove(key), 1);
+      held.erase(key);
+    }
+    check();
+    // New keys take the freed places, one after the other.
+    for (std::uint64_t key = 20; key < 20 + row.removed.size(); ++key) {
+      index.add(key, recordWith(numberOf(key)));
+      held[key] = numberOf(key);
+    }
+    check();
+    for (std::uint64_t key : {20u, 8u, 1u}) {
+      index.remove(key);
+      held.erase(key);
+    }
+    index.add(30, recordWith(numberOf(30)));
+    held[30] = numberOf(30);
+    check();
+  }
+}
+
+// find replaces what the caller's vector held, and gives two matches in
+// ascending order whichever was added first.
+TEST(QXAppIndex, FindReplacesAndSortsItsAnswer) {
+  for (bool ascendingAdds : {true, false}) {
+    SCOPED_TRACE(ascendingAdds ? "added ascending" : "added descending");
+    QXAppIndex index;
+    QXApplication const record = recordWith("1:1");
+    index.add(ascendingAdds ? 3 : 9, record);
+    index.add(ascendingAdds ? 9 : 3, record);
+    index.add(4, recordWith("2:2", "other"));
+    QXApplication byNames;
+    names(byNames);
+    QXApplication nowhere;
+    names(nowhere, "nowhere");
+    for (QXApplication const* probe : {&record, static_cast<QXApplication const*>(&byNames)}) {
+      Keys keys{12345, 1};
+      EXPECT_EQ(index.find(*probe, keys), 2u);
+      EXPECT_EQ(keys, (Keys{3, 9}));
+    }
+    Keys keys{12345};
+    EXPECT_EQ(index.find(nowhere, keys), 0u);
+    EXPECT_TRUE(keys.empty());
+  }
+}
+
+// Names of every length from 0 to 40, around the words of eight bytes the
+// hash takes, and all four other names at 1023 characters with a client
+// name of as many: each found by a probe in other letter case, and not by
+// one that differs in its last byte. Under AddressSanitizer a read past any
+// of them fails.
+TEST(QXAppIndex, NamesOfEveryLength) {
+  auto check = [](std::size_t length, std::size_t others) {
+    SCOPED_TRACE(testing::Message() << "length " << length << ", others " << others);
+    std::string const name(length, 'n');
+    std::string const other(others, 'o');
+    QXApplication held;
+    names(held, other.c_str(), name.c_str(), 7, other.c_str(), other.c_str(), other.c_str());
+    std::string upper(length, 'N');
+    QXApplication probe;
+    names(probe, other.c_str(), upper.c_str(), 7, other.c_str(), other.c_str(), other.c_str());
+    QXAppIndex index;
+    index.add(1, held);
+    Keys keys;
+    EXPECT_EQ(index.find(probe, keys), 1u);
+    if (length > 0) {
+      upper.back() = 'x';
+      names(probe, other.c_str(), upper.c_str(), 7, other.c_str(), other.c_str(), other.c_str());
+      EXPECT_EQ(index.find(probe, keys), 0u);
+    }
+  };
+  for (std::size_t length = 0; length <= 40; ++length) check(length, length);
+  check(QXApplication::kNameCapacity - 1, QXApplication::kNameCapacity - 1);
 }
 
 }  // namespace
