@@ -3,8 +3,8 @@
 // one call into QXApplication and turns its result, or what it throws, into
 // a status. The combinators below are named by the status they give:
 // status(call, handles...) the null test, okOnceReturned and okOrRefused
-// the status of a member's result, noMemoryOnBadAlloc, fullOnLengthError
-// and statusOfAnyException that of what it throws. Written out,
+// the status of a member's result, statusOfAnyException that of what it
+// throws. Written out,
 //
 //   status(statusOfAnyException(okOrRefused([=](QXApplication& record,
 //       int& reason) { return record.init(number_string, reason); })), app)
@@ -18,11 +18,9 @@
 //     if (objectOf(app).init(number_string, reason) != 0) return QX_OK;
 //     objectOf(app).lastRefusal = reason;
 //     return QX_REFUSED;
-//   } catch (std::bad_alloc const&) {
-//     return QX_NO_MEMORY;
 //   } catch (...) {
-//     return QX_EXCEPTION;
-//   }
+//     return statusOfCurrentException();  // QX_NO_MEMORY for std::bad_alloc,
+//   }                                     // QX_EXCEPTION for a handler's throw
 //
 // inside a noexcept function, so that an exception no combinator catches
 // ends the process rather than reach C.
@@ -95,7 +93,7 @@ Object& objectOf(Object* object) {
 
 // Calls call with the objects behind the handles and returns its status;
 // QX_NULL_HANDLE when one is null. A member that may throw is called through
-// noMemoryOnBadAlloc or statusOfAnyException below; for any other an
+// statusOfAnyException below; for any other an
 // exception would be a fault of the member, and noexcept ends the process
 // rather than let it into C. Every status call on a handle it may change
 // starts by forgetting the last refusal: only a refusal (okOrRefused, below)
@@ -113,43 +111,33 @@ int status(Call call, Handles... handles) noexcept {
   return call(objectOf(handles)...);
 }
 
-// call, giving kStatus when it throws Exception; anything else passes on.
-template <typename Exception, int kStatus, typename Call>
-auto statusOnThrow(Call call) {
-  return [call](auto&... objects) {
-    try {
-      return call(objects...);
-    } catch (Exception const&) {
-      return kStatus;
-    }
-  };
+// The status of the exception being handled, for the one catch (...) of
+// statusOfAnyException: QX_NO_MEMORY for std::bad_alloc, QX_INDEX_FULL for
+// std::length_error (which only the index's limits throw), QX_EXCEPTION for
+// anything else (which only an event handler throws). Every call shares this
+// one function, so each type is one branch here, taken by some call, rather
+// than a branch in each call's own instantiation that its member never takes.
+int statusOfCurrentException() noexcept {
+  try {
+    throw;
+  } catch (std::bad_alloc const&) {
+    return QX_NO_MEMORY;
+  } catch (std::length_error const&) {
+    return QX_INDEX_FULL;
+  } catch (...) {
+    return QX_EXCEPTION;
+  }
 }
 
-// call for a member that allocates, from new or a string member:
-// QX_NO_MEMORY when it throws std::bad_alloc.
-template <typename Call>
-auto noMemoryOnBadAlloc(Call call) {
-  return statusOnThrow<std::bad_alloc, QX_NO_MEMORY>(call);
-}
-
-// call for a member of the index that may outgrow its limits:
-// QX_INDEX_FULL when it throws std::length_error.
-template <typename Call>
-auto fullOnLengthError(Call call) {
-  return statusOnThrow<std::length_error, QX_INDEX_FULL>(call);
-}
-
-// call for a member that raises events, whose handler may throw anything:
-// QX_NO_MEMORY for std::bad_alloc, QX_EXCEPTION for anything else.
+// call for a member that may throw, from new, a string member, the index's
+// limits or an event handler: the status of what it throws.
 template <typename Call>
 auto statusOfAnyException(Call call) {
   return [call](auto&... objects) {
     try {
       return call(objects...);
-    } catch (std::bad_alloc const&) {
-      return int{QX_NO_MEMORY};
     } catch (...) {
-      return int{QX_EXCEPTION};
+      return statusOfCurrentException();
     }
   };
 }
@@ -217,7 +205,7 @@ int qx_app_last_refusal(qx_app_t const* app) {
 // A new record is in *made only once it is whole. Making one throws only
 // what new throws: QXApplication() throws nothing.
 int qx_app_create(qx_app_t** app) {
-  return status(noMemoryOnBadAlloc(okOnceReturned([](qx_app_t*& made) {
+  return status(statusOfAnyException(okOnceReturned([](qx_app_t*& made) {
                   made = nullptr;
                   made = handleOf(std::make_unique<Handle>().release());
                 })),
@@ -336,14 +324,14 @@ int32_t qx_app_get_app_type(qx_app_t const* app) {
 }
 
 int qx_app_set_short_client(qx_app_t* app, char const* short_client) {
-  return status(noMemoryOnBadAlloc(okOrRefused([=](QXApplication& record, int& reason) {
+  return status(statusOfAnyException(okOrRefused([=](QXApplication& record, int& reason) {
                   return record.setShortClient(short_client, reason);
                 })),
                 app);
 }
 
 int qx_app_set_app_type_name(qx_app_t* app, char const* app_type_name) {
-  return status(noMemoryOnBadAlloc(okOrRefused([=](QXApplication& record, int& reason) {
+  return status(statusOfAnyException(okOrRefused([=](QXApplication& record, int& reason) {
                   return record.setAppTypeName(app_type_name, reason);
                 })),
                 app);
@@ -397,7 +385,7 @@ struct qx_index_t {
 };
 
 int qx_index_create(qx_index_t** index) {
-  return status(noMemoryOnBadAlloc(okOnceReturned([](qx_index_t*& made) {
+  return status(statusOfAnyException(okOnceReturned([](qx_index_t*& made) {
                   made = nullptr;
                   made = std::make_unique<qx_index_t>().release();
                 })),
@@ -408,11 +396,11 @@ void qx_index_destroy(qx_index_t* index) { delete index; }
 
 // added is optional, and so not one of the handles.
 int qx_index_add(qx_index_t* index, uint64_t key, qx_app_t const* app, int* added) {
-  return status(fullOnLengthError(noMemoryOnBadAlloc(
+  return status(statusOfAnyException(
                     okOnceReturned([key, added](qx_index_t& held, QXApplication const& record) {
                       int const answer = held.index.add(key, record);
                       if (added != nullptr) *added = answer;
-                    }))),
+                    })),
                 index, app);
 }
 
@@ -428,8 +416,8 @@ int qx_index_clear(qx_index_t* index) {
 }
 
 int qx_index_reserve(qx_index_t* index, size_t entries) {
-  return status(fullOnLengthError(noMemoryOnBadAlloc(
-                    okOnceReturned([entries](qx_index_t& held) { held.index.reserve(entries); }))),
+  return status(statusOfAnyException(
+                    okOnceReturned([entries](qx_index_t& held) { held.index.reserve(entries); })),
                 index);
 }
 
@@ -452,7 +440,7 @@ void copyOut(std::vector<std::uint64_t> const& all, uint64_t* keys, size_t capac
 int qx_index_find(qx_index_t const* index, qx_app_t const* probe, uint64_t* keys, size_t capacity,
                   size_t* found) {
   if (keys == nullptr && capacity > 0) return QX_NULL_HANDLE;
-  return status(noMemoryOnBadAlloc(okOnceReturned(
+  return status(statusOfAnyException(okOnceReturned(
                     [=](qx_index_t const& held, QXApplication const& record, size_t& count) {
                       count = 0;
                       std::vector<std::uint64_t> all;
@@ -464,7 +452,7 @@ int qx_index_find(qx_index_t const* index, qx_app_t const* probe, uint64_t* keys
 
 int qx_index_keys(qx_index_t const* index, uint64_t* keys, size_t capacity, size_t* count) {
   if (keys == nullptr && capacity > 0) return QX_NULL_HANDLE;
-  return status(noMemoryOnBadAlloc(okOnceReturned([=](qx_index_t const& held, size_t& answer) {
+  return status(statusOfAnyException(okOnceReturned([=](qx_index_t const& held, size_t& answer) {
                   answer = 0;
                   std::vector<std::uint64_t> all;
                   answer = held.index.keys(all);
