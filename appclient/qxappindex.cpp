@@ -25,6 +25,8 @@
 // bytes with a count of the entries holding them; the four names other than
 // the client's are interned together with the type, as one text, since a
 // receiver's applications share them far more often than client names.
+// A change makes all it allocates aside first, the grown tables and the new
+// texts, and takes it in only once nothing more can throw.
 
 namespace {
 
@@ -480,6 +482,54 @@ struct QXAppIndex::State {
     return std::memcmp(&probe.appType_, held, sizeof probe.appType_) == 0;
   }
 
+  // The tables grown aside for a change, so that it can throw before it
+  // touches the index; each empty where its table has the room already.
+  struct Room {
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint32_t> namesHeads;
+  };
+
+  // The entries, copied into an array of room for capacity. Throws
+  // std::bad_alloc.
+  std::vector<Entry> entriesIn(std::size_t capacity) const {
+    std::vector<Entry> grown;
+    grown.reserve(capacity);
+    grown.assign(entries.begin(), entries.end());
+    return grown;
+  }
+
+  // Room for the add of one entry: one more names head, and for a new key
+  // one more key and one more entry, unless a removed one is free. The
+  // arrays double, as std::vector's do.
+  Room roomForOne(bool newKey) const {
+    Room room;
+    room.namesHeads = namesHeads.roomFor(namesHeads.size() + 1, namesHeadHash());
+    if (newKey) {
+      room.keys = keys.roomFor(keys.size() + 1, keyHash());
+      if (freeHead == 0 && entries.size() == entries.capacity()) {
+        room.entries = entriesIn(entries.size() * 2);
+      }
+    }
+    return room;
+  }
+
+  void take(Room& room) noexcept {
+    if (!room.entries.empty()) entries.swap(room.entries);
+    keys.take(room.keys);
+    namesHeads.take(room.namesHeads);
+  }
+
+  // Room for count entries in all. The names heads get one more, for the
+  // head a replacing add holds beside the one it lets go.
+  void reserve(std::size_t count) {
+    Room room;
+    if (count + 1 > entries.capacity()) room.entries = entriesIn(count + 1);
+    room.keys = keys.roomFor(count, keyHash());
+    room.namesHeads = namesHeads.roomFor(count + 1, namesHeadHash());
+    take(room);
+  }
+
   // 1 when key was new, 0 when its entry was replaced. First everything
   // that may throw, built aside (the grown tables, the texts the pools
   // lack), so that an add that throws leaves the index as it was, its
@@ -596,54 +646,6 @@ struct QXAppIndex::State {
     texts.release(entry.number);
     texts.release(entry.client);
     rests.release(entry.rest);
-  }
-
-  // The tables grown aside for a change, so that it can throw before it
-  // touches the index; each empty where its table has the room already.
-  struct Room {
-    std::vector<Entry> entries;
-    std::vector<std::uint32_t> keys;
-    std::vector<std::uint32_t> namesHeads;
-  };
-
-  // The entries, copied into an array of room for capacity. Throws
-  // std::bad_alloc.
-  std::vector<Entry> entriesIn(std::size_t capacity) const {
-    std::vector<Entry> grown;
-    grown.reserve(capacity);
-    grown.assign(entries.begin(), entries.end());
-    return grown;
-  }
-
-  // Room for the add of one entry: one more names head, and for a new key
-  // one more key and one more entry, unless a removed one is free. The
-  // arrays double, as std::vector's do.
-  Room roomForOne(bool newKey) const {
-    Room room;
-    room.namesHeads = namesHeads.roomFor(namesHeads.size() + 1, namesHeadHash());
-    if (newKey) {
-      room.keys = keys.roomFor(keys.size() + 1, keyHash());
-      if (freeHead == 0 && entries.size() == entries.capacity()) {
-        room.entries = entriesIn(entries.size() * 2);
-      }
-    }
-    return room;
-  }
-
-  void take(Room& room) noexcept {
-    if (!room.entries.empty()) entries.swap(room.entries);
-    keys.take(room.keys);
-    namesHeads.take(room.namesHeads);
-  }
-
-  // Room for count entries in all. The names heads get one more, for the
-  // head a replacing add holds beside the one it lets go.
-  void reserve(std::size_t count) {
-    Room room;
-    if (count + 1 > entries.capacity()) room.entries = entriesIn(count + 1);
-    room.keys = keys.roomFor(count, keyHash());
-    room.namesHeads = namesHeads.roomFor(count + 1, namesHeadHash());
-    take(room);
   }
 
   std::size_t heldBytes() const {
