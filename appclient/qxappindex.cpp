@@ -25,6 +25,8 @@
 // bytes with a count of the entries holding them; the four names other than
 // the client's are interned together with the type, as one text, since a
 // receiver's applications share them far more often than client names.
+// A change makes all it allocates aside first, the grown tables and the new
+// texts, and takes it in only once nothing more can throw.
 
 namespace {
 
@@ -179,8 +181,9 @@ class Slots {
 
   Slots() : slots_(8) {}
 
+  // The first slot from hash's on whose value match accepts, or null.
   template <typename Match>
-  T const* find(std::uint64_t hash, Match match) const {
+  T const* search(std::uint64_t hash, Match match) const {
     std::size_t const mask = slots_.size() - 1;
     for (std::size_t pos = spread(hash) & mask; slots_[pos] != kEmpty; pos = (pos + 1) & mask) {
       if (match(slots_[pos])) return &slots_[pos];
@@ -197,16 +200,8 @@ class Slots {
     return &slots_[pos];
   }
 
-  // Room for one more value, so that insert cannot fail. Throws
-  // std::bad_alloc and then holds what it held.
-  template <typename HashOf>
-  void reserveOne(HashOf hashOf) {
-    if ((used_ + 1) * 2 <= slots_.size()) return;
-    slots_ = placedIn(slots_.size() * 2, hashOf);
-  }
-
-  // The slots of a table with room for count values, for take; empty when
-  // this one has the room already. Throws std::bad_alloc.
+  // The slots of a table with room for count values, built aside for take;
+  // empty when this one has the room already. Throws std::bad_alloc.
   template <typename HashOf>
   std::vector<T> roomFor(std::size_t count, HashOf hashOf) const {
     std::size_t grown = slots_.size();
@@ -297,31 +292,63 @@ class Pool {
     return [this](Text const* text) { return hashBytes(bytesOf(text), sizeOf_(bytesOf(text))); };
   }
 
-  Text* find(char const* bytes, std::size_t size) const {
-    // The first byte tells most other texts apart without a call.
-    Text* const* const found = slots_.find(hashBytes(bytes, size), [&](Text const* text) {
-      char const* const held = bytesOf(text);
-      return held[0] == bytes[0] && sizeOf_(held) == size && std::memcmp(held, bytes, size) == 0;
-    });
-    return found != nullptr ? *found : nullptr;
+  // The held text of these bytes, or null.
+  Text* lookup(char const* bytes, std::size_t size) const {
+    return lookup(bytes, size, hashBytes(bytes, size));
   }
 
-  // The text of these bytes with one more holder. Throws std::bad_alloc,
-  // or std::length_error for a text of kLimit holders, and then holds what
-  // it held.
-  Text* hold(char const* bytes, std::size_t size) {
-    Text* text = find(bytes, size);
-    if (text == nullptr) {
-      slots_.reserveOne(hashOf());
-      text = new (::operator new(sizeof(Text) + size)) Text{0, 0};
-      textBytes_ += sizeof(Text) + size;
-      std::memcpy(text + 1, bytes, size);
-      slots_.insert(hashBytes(bytes, size), text);
-    } else if (text->refs == kLimit) {
-      full();
+  // A text a change is to hold, and the hash and size it is held by. made:
+  // a text of its own that the pool does not hold yet, which hold takes in.
+  struct Claim {
+    Text* text;
+    std::uint64_t hash;
+    std::size_t size;
+    bool made;
+  };
+
+  // The text of these bytes with one more holder: the pool's, the one made
+  // for sibling (an earlier claim of the same change, or null), or one made
+  // now, which the pool does not hold until hold takes it in. Throws
+  // std::bad_alloc, or std::length_error for a text of kLimit holders, and
+  // then has changed nothing.
+  Claim claim(char const* bytes, std::size_t size, Claim const* sibling) {
+    std::uint64_t const hash = hashBytes(bytes, size);
+    Text* text = lookup(bytes, size, hash);
+    if (text == nullptr && sibling != nullptr && sibling->made && sibling->size == size &&
+        std::memcmp(bytesOf(sibling->text), bytes, size) == 0) {
+      text = sibling->text;
     }
+    if (text == nullptr) {
+      text = new (::operator new(sizeof(Text) + size)) Text{1, 0};
+      std::memcpy(text + 1, bytes, size);
+      return Claim{text, hash, size, true};
+    }
+    if (text->refs == kLimit) full();
     ++text->refs;
-    return text;
+    return Claim{text, hash, size, false};
+  }
+
+  // Takes back claim, which hold has not taken; a claim that shares its
+  // sibling's made text goes first. An empty claim is none.
+  static void unclaim(Claim const& claim) {
+    if (claim.made) {
+      ::operator delete(claim.text);
+    } else if (claim.text != nullptr) {
+      --claim.text->refs;
+    }
+  }
+
+  // The slots of the pool with room for made more texts, for take.
+  std::vector<Text*> roomFor(std::size_t made) const {
+    return slots_.roomFor(slots_.size() + made, hashOf());
+  }
+  void take(std::vector<Text*>& room) noexcept { slots_.take(room); }
+
+  // Takes in a claim's made text; the pool has room for it.
+  void hold(Claim const& claim) {
+    if (!claim.made) return;
+    slots_.insert(claim.hash, claim.text);
+    textBytes_ += sizeof(Text) + claim.size;
   }
 
   // One holder fewer; the last frees the text. Null is no text.
@@ -337,6 +364,15 @@ class Pool {
   std::size_t heldBytes() const { return textBytes_ + slots_.heldBytes(); }
 
  private:
+  Text* lookup(char const* bytes, std::size_t size, std::uint64_t hash) const {
+    // The first byte tells most other texts apart without a call.
+    Text* const* const found = slots_.search(hash, [&](Text const* text) {
+      char const* const held = bytesOf(text);
+      return held[0] == bytes[0] && sizeOf_(held) == size && std::memcmp(held, bytes, size) == 0;
+    });
+    return found != nullptr ? *found : nullptr;
+  }
+
   std::size_t (*sizeOf_)(char const*);
   Slots<Text*> slots_;
   std::size_t textBytes_ = 0;  // of the texts held
@@ -366,10 +402,17 @@ struct Entry {
   std::uint32_t namesPrev, namesNext;    // the list of entries with the same names hash
 };
 
-// The hash of a record's names and type, with their letter case folded, and
-// the sizes of the other names, which add and find take from here instead
-// of measuring them again.
-struct Names {
+// The texts an entry holds.
+struct EntryTexts {
+  Text* number;
+  Text* client;
+  Text* rest;
+};
+
+// A record's names and type hashed with their letter case folded, and the
+// sizes of the other names, which add and find take from here instead of
+// measuring them again.
+struct HashedNames {
   std::uint64_t hash;
   std::size_t sizes[kOtherNames];
 };
@@ -384,12 +427,12 @@ struct QXAppIndex::State {
   Pool texts{textSize};                 // number strings and client names
   Pool rests{restSize};                 // the other names with the type
 
-  // The names held in the rest text, in its order: those of compare's rule,
+  // The other names, in the rest text's order: those of compare's rule,
   // which the index keeps through the record's friendship. State reads a
   // record's fields where they lie, since copying pointers to them first
   // cost each find about ten instructions.
-  using Name = QXApplication::FoldedName;
-  static constexpr Name const (&kOthers)[kOtherNames] = QXApplication::kFoldedNames;
+  using FoldedName = QXApplication::FoldedName;
+  static constexpr FoldedName const (&kFoldedNames)[kOtherNames] = QXApplication::kFoldedNames;
 
   auto keyHash() const {
     return [this](std::uint32_t entryId) { return entries[entryId].key; };
@@ -398,20 +441,24 @@ struct QXAppIndex::State {
     return [this](std::uint32_t entryId) { return entries[entryId].namesHash; };
   }
   std::uint32_t const* keySlot(std::uint64_t key) const {
-    return keys.find(key,
-                     [this, key](std::uint32_t entryId) { return entries[entryId].key == key; });
+    return keys.search(key,
+                       [this, key](std::uint32_t entryId) { return entries[entryId].key == key; });
+  }
+  std::uint32_t const* namesHeadSlot(std::uint64_t hash) const {
+    return namesHeads.search(
+        hash, [this, hash](std::uint32_t entryId) { return entries[entryId].namesHash == hash; });
   }
 
-  static Names namesOf(QXApplication const& record) {
+  static HashedNames hashNames(QXApplication const& record) {
     Fold const fold = foldTable();
-    Names names{kSeed, {}};
+    HashedNames names{kSeed, {}};
     std::size_t* size = names.sizes;
-    for (Name const other : kOthers) {
+    for (FoldedName const other : kFoldedNames) {
       char const* const name = record.*other;
       *size = std::strlen(name);
       names.hash = hashFolded(names.hash, fold, name, *size++);
     }
-    // A null client name hashes as the empty one; the names test tells them
+    // A null client name hashes as the empty one; sameNames tells them
     // apart.
     char const* const client = record.clientName_ != nullptr ? record.clientName_ : "";
     names.hash = hashFolded(names.hash, fold, client, std::strlen(client));
@@ -421,121 +468,162 @@ struct QXAppIndex::State {
 
   // A name strcasecmp calls equal to the probe's has its size, so the next
   // held name starts that far on.
-  static bool sameNames(QXApplication const& probe, Names const& names, Entry const& entry) {
+  static bool sameNames(QXApplication const& probe, HashedNames const& names, Entry const& entry) {
     if (!QXApplication::sameClient(probe.clientName_,
                                    entry.client != nullptr ? bytesOf(entry.client) : nullptr)) {
       return false;
     }
     char const* held = bytesOf(entry.rest);
     std::size_t const* size = names.sizes;
-    for (Name const other : kOthers) {
+    for (FoldedName const other : kFoldedNames) {
       if (!QXApplication::sameName(probe.*other, held)) return false;
       held += *size++ + 1;
     }
     return std::memcmp(&probe.appType_, held, sizeof probe.appType_) == 0;
   }
 
-  // 1 when key was new, 0 when its entry was replaced.
+  // The tables grown aside for a change, so that it can throw before it
+  // touches the index; each empty where its table has the room already.
+  struct Room {
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::uint32_t> namesHeads;
+  };
+
+  // The entries, copied into an array of room for capacity. Throws
+  // std::bad_alloc.
+  std::vector<Entry> entriesIn(std::size_t capacity) const {
+    std::vector<Entry> grown;
+    grown.reserve(capacity);
+    grown.assign(entries.begin(), entries.end());
+    return grown;
+  }
+
+  // Room for the add of one entry: one more names head, and for a new key
+  // one more key and one more entry, unless a removed one is free. The
+  // arrays double, as std::vector's do.
+  Room roomForOne(bool newKey) const {
+    Room room;
+    room.namesHeads = namesHeads.roomFor(namesHeads.size() + 1, namesHeadHash());
+    if (newKey) {
+      room.keys = keys.roomFor(keys.size() + 1, keyHash());
+      if (freeHead == 0 && entries.size() == entries.capacity()) {
+        room.entries = entriesIn(entries.size() * 2);
+      }
+    }
+    return room;
+  }
+
+  void take(Room& room) noexcept {
+    if (!room.entries.empty()) entries.swap(room.entries);
+    keys.take(room.keys);
+    namesHeads.take(room.namesHeads);
+  }
+
+  // Room for count entries in all. The names heads get one more, for the
+  // head a replacing add holds beside the one it lets go.
+  void reserve(std::size_t count) {
+    Room room;
+    if (count + 1 > entries.capacity()) room.entries = entriesIn(count + 1);
+    room.keys = keys.roomFor(count, keyHash());
+    room.namesHeads = namesHeads.roomFor(count + 1, namesHeadHash());
+    take(room);
+  }
+
+  // 1 when key was new, 0 when its entry was replaced. First everything
+  // that may throw, built aside (the grown tables, the texts the pools
+  // lack), so that an add that throws leaves the index as it was, its
+  // memory included; then the changes, none of which can fail. The key's
+  // slot stays where it is until keys grows, which only a new key makes it
+  // do.
   int add(std::uint64_t key, QXApplication const& record) {
-    // First everything that may throw, undone when a later step throws. The
-    // key's slot stays where it is until keys grows, which only a new key
-    // makes it do.
-    std::uint32_t const* const held = keySlot(key);
-    if (held == nullptr && keys.size() == kLimit) full();
-    Names const names = namesOf(record);
+    std::uint32_t const* const slot = keySlot(key);
+    if (slot == nullptr && keys.size() == kLimit) full();
+    HashedNames const names = hashNames(record);
+    Room room = roomForOne(slot == nullptr);
+    EntryTexts const held = holdTexts(record, names);
+
+    take(room);
+    std::uint32_t entryId = 0;
+    if (slot != nullptr) {
+      // The replaced entry lets go of its texts only now, after the new ones
+      // are held, so that a text both hold stays.
+      entryId = *slot;
+      detach(entryId);
+    } else {
+      entryId = takeId();
+      keys.insert(key, entryId);
+    }
+    attach(entryId, key, names.hash, held);
+    return slot == nullptr ? 1 : 0;
+  }
+
+  // Holds the texts of record's entry: its number string, its client name
+  // (none for a null one), and its other names with the type as one text.
+  // The texts the pools lack are made, and the pools' grown tables built,
+  // before either pool changes. Throws std::bad_alloc, or std::length_error
+  // for a text of kLimit holders, and then holds what it held.
+  EntryTexts holdTexts(QXApplication const& record, HashedNames const& names) {
     char rest[kRestCapacity];
     char* end = rest;
     std::size_t const* size = names.sizes;
-    for (Name const other : kOthers) {
+    for (FoldedName const other : kFoldedNames) {
       std::memcpy(end, record.*other, *size + 1);
       end += *size++ + 1;
     }
     std::memcpy(end, &record.appType_, sizeof record.appType_);
     end += sizeof record.appType_;
 
-    Text* const number = texts.hold(record.numberString_, textSize(record.numberString_));
-    Text* client = nullptr;
-    Text* others = nullptr;
+    // A client name of the number string's bytes shares its text.
+    Pool::Claim const number =
+        texts.claim(record.numberString_, textSize(record.numberString_), nullptr);
+    Pool::Claim client{};
+    Pool::Claim others{};
+    std::vector<Text*> textsRoom;
+    std::vector<Text*> restsRoom;
     try {
       if (record.clientName_ != nullptr) {
-        client = texts.hold(record.clientName_, textSize(record.clientName_));
+        client = texts.claim(record.clientName_, textSize(record.clientName_), &number);
       }
-      others = rests.hold(rest, static_cast<std::size_t>(end - rest));
-      namesHeads.reserveOne(namesHeadHash());
-      if (held == nullptr) {
-        keys.reserveOne(keyHash());
-        if (freeHead == 0 && entries.size() == entries.capacity()) {
-          entries.reserve(entries.size() * 2);
-        }
-      }
+      others = rests.claim(rest, static_cast<std::size_t>(end - rest), nullptr);
+      textsRoom = texts.roomFor((number.made ? 1 : 0) + (client.made ? 1 : 0));
+      restsRoom = rests.roomFor(others.made ? 1 : 0);
     } catch (...) {
-      rests.release(others);
-      texts.release(client);
-      texts.release(number);
+      Pool::unclaim(others);
+      Pool::unclaim(client);
+      Pool::unclaim(number);
       throw;
     }
+    texts.take(textsRoom);
+    rests.take(restsRoom);
+    texts.hold(number);
+    texts.hold(client);
+    rests.hold(others);
+    return EntryTexts{number.text, client.text, others.text};
+  }
 
-    // Then the changes, none of which allocates. A replaced entry lets go
-    // of its texts only now, after the new ones are held, so that a text
-    // both hold stays.
-    std::uint32_t entryId = 0;
-    if (held != nullptr) {
-      entryId = *held;
-      detach(entryId);
-    } else {
-      entryId = takeId();
-      keys.insert(key, entryId);
-    }
+  // Puts the entry entryId, of key and these texts, at the head of its
+  // number text's list and of its names hash's: the mirror of detach. Its
+  // key slot is set apart; the tables have room for it.
+  void attach(std::uint32_t entryId, std::uint64_t key, std::uint64_t namesHash,
+              EntryTexts const& held) {
     Entry& entry = entries[entryId];
-    entry = Entry{key, names.hash, number, client, others, 0, number->numberHead, 0, 0};
+    entry = Entry{key, namesHash, held.number, held.client, held.rest, 0, held.number->numberHead,
+                  0,   0};
     if (entry.numberNext != 0) entries[entry.numberNext].numberPrev = entryId;
-    number->numberHead = entryId;
-    std::uint64_t const hash = entry.namesHash;
-    std::uint32_t const* const head = namesHeads.find(
-        hash, [this, hash](std::uint32_t held) { return entries[held].namesHash == hash; });
+    held.number->numberHead = entryId;
+    std::uint32_t const* const head = namesHeadSlot(namesHash);
     if (head != nullptr) {
       entry.namesNext = *head;
       entries[*head].namesPrev = entryId;
       namesHeads.set(head, entryId);
     } else {
-      namesHeads.insert(hash, entryId);
+      namesHeads.insert(namesHash, entryId);
     }
-    return held == nullptr ? 1 : 0;
   }
 
-  // Room for count entries in all. Every allocation comes first, then the
-  // swaps, which cannot throw. The names heads get one more, for the head a
-  // replacing add holds beside the one it lets go.
-  void reserve(std::size_t count) {
-    std::vector<Entry> roomy;
-    if (count + 1 > entries.capacity()) {
-      roomy.reserve(count + 1);
-      roomy.assign(entries.begin(), entries.end());
-    }
-    std::vector<std::uint32_t> keysRoom = keys.roomFor(count, keyHash());
-    std::vector<std::uint32_t> headsRoom = namesHeads.roomFor(count + 1, namesHeadHash());
-    if (!roomy.empty()) entries.swap(roomy);
-    keys.take(keysRoom);
-    namesHeads.take(headsRoom);
-  }
-
-  std::size_t heldBytes() const {
-    return sizeof(State) + (entries.capacity() * sizeof(Entry)) + keys.heldBytes() +
-           namesHeads.heldBytes() + texts.heldBytes() + rests.heldBytes();
-  }
-
-  std::uint32_t takeId() {
-    if (freeHead == 0) {
-      entries.emplace_back();
-      return static_cast<std::uint32_t>(entries.size() - 1);
-    }
-    std::uint32_t const entryId = freeHead;
-    freeHead = entries[entryId].numberNext;
-    return entryId;
-  }
-
-  // Takes the entry entryId out of its two lists and lets go of its texts; its key
-  // slot stays.
+  // Takes the entry entryId out of its two lists and lets go of its texts;
+  // its key slot stays.
   void detach(std::uint32_t entryId) {
     Entry const& entry = entries[entryId];
     if (entry.numberPrev != 0) {
@@ -560,6 +648,21 @@ struct QXAppIndex::State {
     rests.release(entry.rest);
   }
 
+  std::size_t heldBytes() const {
+    return sizeof(State) + (entries.capacity() * sizeof(Entry)) + keys.heldBytes() +
+           namesHeads.heldBytes() + texts.heldBytes() + rests.heldBytes();
+  }
+
+  std::uint32_t takeId() {
+    if (freeHead == 0) {
+      entries.emplace_back();
+      return static_cast<std::uint32_t>(entries.size() - 1);
+    }
+    std::uint32_t const entryId = freeHead;
+    freeHead = entries[entryId].numberNext;
+    return entryId;
+  }
+
   int remove(std::uint64_t key) {
     std::uint32_t const* const slot = keySlot(key);
     if (slot == nullptr) return 0;
@@ -571,9 +674,11 @@ struct QXAppIndex::State {
     return 1;
   }
 
-  void find(QXApplication const& probe, std::vector<std::uint64_t>& found) const {
+  // Appends the keys of the entries probe names: by its number string when
+  // it has one, else by its names.
+  void collect(QXApplication const& probe, std::vector<std::uint64_t>& found) const {
     if (probe.hasNumber_) {
-      Text const* const number = texts.find(probe.numberString_, textSize(probe.numberString_));
+      Text const* const number = texts.lookup(probe.numberString_, textSize(probe.numberString_));
       if (number == nullptr) return;
       for (std::uint32_t entryId = number->numberHead; entryId != 0;
            entryId = entries[entryId].numberNext) {
@@ -582,10 +687,8 @@ struct QXAppIndex::State {
       return;
     }
     if (!probe.hasNames_) return;
-    Names const names = namesOf(probe);
-    std::uint32_t const* const head = namesHeads.find(
-        names.hash,
-        [this, &names](std::uint32_t held) { return entries[held].namesHash == names.hash; });
+    HashedNames const names = hashNames(probe);
+    std::uint32_t const* const head = namesHeadSlot(names.hash);
     if (head == nullptr) return;
     // Entries share a list by their hash alone: each is held to the names.
     for (std::uint32_t entryId = *head; entryId != 0; entryId = entries[entryId].namesNext) {
@@ -640,7 +743,7 @@ std::size_t QXAppIndex::find(QXApplication const& probe, std::vector<std::uint64
   keys.clear();
   if (state_ == nullptr) return 0;
   try {
-    state_->find(probe, keys);
+    state_->collect(probe, keys);
   } catch (...) {
     keys.clear();
     throw;

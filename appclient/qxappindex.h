@@ -53,7 +53,8 @@ class QXAPPCLIENT_EXPORT QXAppIndex {
   // Holds under key what compare reads of record, replacing what key held.
   // Keeps no pointer into record. Returns 1 when key was new, 0 when it
   // replaced an entry. Throws std::bad_alloc when memory is not obtained,
-  // std::length_error past the limits, and then the index is as it was.
+  // std::length_error past the limits, and then the index is as it was, its
+  // memory included.
   int add(std::uint64_t key, QXApplication const& record);
   // 1 when key was held (and is no longer), else 0.
   int remove(std::uint64_t key);

@@ -46,34 +46,46 @@ char const* takeText(FuzzedDataProvider& in) { return in.PickValueInArray(kTexts
 
 QXAppType takeType(FuzzedDataProvider& in) { return QXAppType{in.ConsumeIntegralInRange(-1, 1)}; }
 
-// One step of making a record; a record is made by several in a row. What
-// each init returns does not matter here: the record stands as it leaves it.
+// The steps of making a record, by the value the input gives for them; a
+// record is made by several in a row. A new one goes at the end, so that the
+// committed corpus keeps its meaning.
+enum Making {
+  kInitNamesWithInstance,
+  kInitNames,
+  kInitNumber,
+  kSetNumberString,
+  kInitNamesDroppingClient,  // the client-name buffer is not obtained
+  kReceive,                  // from another record's message, a flag cleared or not
+  kRenew,                    // a fresh record
+};
+constexpr Making kLastMaking = kRenew;
+
+// What each init returns does not matter here: the record stands as it
+// leaves it.
 void makeStep(FuzzedDataProvider& in, QXApplication& record) {
-  switch (in.ConsumeIntegralInRange(0, 6)) {
-    case 0:
+  switch (static_cast<Making>(in.ConsumeIntegralInRange(0, static_cast<int>(kLastMaking)))) {
+    case kInitNamesWithInstance:
       static_cast<void>(record.init(takeText(in), takeText(in), takeType(in), takeText(in),
                                     takeText(in), takeText(in)));
       break;
-    case 1:
+    case kInitNames:
       static_cast<void>(
           record.init(takeText(in), takeText(in), takeType(in), takeText(in), takeText(in)));
       break;
-    case 2:
+    case kInitNumber:
       static_cast<void>(record.init(takeText(in)));
       break;
-    case 3:
+    case kSetNumberString:
       record.setNumberString(takeText(in));
       break;
-    case 4: {
-      // The client-name buffer is not obtained: the scope name is stored,
-      // the client name dropped.
+    case kInitNamesDroppingClient: {
+      // The scope name is stored, the client name dropped.
       qxtest::FailNothrowNew failClient(1);
       static_cast<void>(record.init(takeText(in), "x", takeType(in), "x", "x", "x"));
       break;
     }
-    case 5: {
-      // Received from another record, with a flag cleared or not; the part
-      // under a cleared flag is emptied.
+    case kReceive: {
+      // The part under a cleared flag is emptied.
       QXApplication sender;
       static_cast<void>(sender.init(takeText(in), takeText(in), takeType(in), takeText(in),
                                     takeText(in), takeText(in)));
@@ -86,7 +98,7 @@ void makeStep(FuzzedDataProvider& in, QXApplication& record) {
       QXApplication::releaseSessionMsg(msg);
       break;
     }
-    default:
+    case kRenew:
       record = QXApplication();
       break;
   }
@@ -106,53 +118,91 @@ void checkFinds(QXAppIndex const& index, std::map<std::uint64_t, QXApplication> 
   }
 }
 
+// The operations on the index, by the value the input gives for them; an add
+// of a new record has two, so that half the operations make one. A new one
+// goes at the end, so that the committed corpus keeps its meaning.
+enum Operation { kRemove, kAddAgain, kAddNew };
+constexpr Operation kOperations[] = {kRemove, kAddAgain, kAddNew, kAddNew};
+
+// The index, the plain map of the same keys to copies of the records beside
+// it, and every record made so far, the probes.
+class Run {
+ public:
+  void step(FuzzedDataProvider& in);
+  void finish();
+
+ private:
+  void remove(std::uint64_t key);
+  void addAgain(FuzzedDataProvider& in, std::uint64_t key);
+  void addNew(FuzzedDataProvider& in, std::uint64_t key);
+
+  QXAppIndex index_;
+  std::map<std::uint64_t, QXApplication> model_;
+  std::vector<QXApplication> probes_;
+};
+
+void Run::step(FuzzedDataProvider& in) {
+  std::uint64_t const key = in.ConsumeIntegralInRange<std::uint64_t>(0, 7);
+  switch (in.PickValueInArray(kOperations)) {
+    case kRemove:
+      remove(key);
+      break;
+    case kAddAgain:
+      addAgain(in, key);
+      break;
+    case kAddNew:
+      addNew(in, key);
+      break;
+  }
+  checkFinds(index_, model_, probes_);
+  raised.clear();
+}
+
+void Run::remove(std::uint64_t key) {
+  check(index_.remove(key) == (model_.erase(key) == 1 ? 1 : 0), "remove's result");
+}
+
+// A record made before, added again under key, so that equal records share
+// lists; some adds fail, and leave the index as it was.
+void Run::addAgain(FuzzedDataProvider& in, std::uint64_t key) {
+  QXApplication const record =
+      probes_.empty() ? QXApplication()
+                      : probes_[in.ConsumeIntegralInRange<std::size_t>(0, probes_.size() - 1)];
+  int const failAt = in.ConsumeIntegralInRange(0, 8);
+  bool threw = false;
+  try {
+    qxtest::ThrowingNew fail(failAt);
+    index_.add(key, record);
+  } catch (std::bad_alloc const&) {
+    threw = true;
+  }
+  if (!threw) model_.insert_or_assign(key, record);
+}
+
+// A record made in one to three steps, added under key.
+void Run::addNew(FuzzedDataProvider& in, std::uint64_t key) {
+  QXApplication record;
+  int const steps = in.ConsumeIntegralInRange(1, 3);
+  for (int i = 0; i < steps; ++i) makeStep(in, record);
+  check(index_.add(key, record) == (model_.count(key) == 0 ? 1 : 0), "add's result");
+  model_.insert_or_assign(key, record);
+  probes_.push_back(record);
+}
+
+// Moved, the index keeps its answers, and the one moved from is empty.
+void Run::finish() {
+  QXAppIndex moved(std::move(index_));
+  checkFinds(moved, model_, probes_);
+  checkFinds(index_, {}, probes_);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   EvEvent::setHandler(&qxtest::recordEvent, &raised);
   FuzzedDataProvider in(data, size);
-  QXAppIndex index;
-  std::map<std::uint64_t, QXApplication> model;
-  std::vector<QXApplication> probes;
-  while (in.remaining_bytes() > 0) {
-    std::uint64_t const key = in.ConsumeIntegralInRange<std::uint64_t>(0, 7);
-    switch (in.ConsumeIntegralInRange(0, 3)) {
-      case 0:
-        check(index.remove(key) == (model.erase(key) == 1 ? 1 : 0), "remove's result");
-        break;
-      case 1: {
-        // A record made before, added again under this key, so that equal
-        // records share lists; some adds fail, and leave the index as it was.
-        QXApplication const record =
-            probes.empty() ? QXApplication()
-                           : probes[in.ConsumeIntegralInRange<std::size_t>(0, probes.size() - 1)];
-        int const failAt = in.ConsumeIntegralInRange(0, 8);
-        bool threw = false;
-        try {
-          qxtest::ThrowingNew fail(failAt);
-          index.add(key, record);
-        } catch (std::bad_alloc const&) {
-          threw = true;
-        }
-        if (!threw) model.insert_or_assign(key, record);
-        break;
-      }
-      default: {
-        QXApplication record;
-        int const steps = in.ConsumeIntegralInRange(1, 3);
-        for (int i = 0; i < steps; ++i) makeStep(in, record);
-        check(index.add(key, record) == (model.count(key) == 0 ? 1 : 0), "add's result");
-        model.insert_or_assign(key, record);
-        probes.push_back(record);
-        break;
-      }
-    }
-    checkFinds(index, model, probes);
-    raised.clear();
-  }
-  // Moved, the index keeps its answers, and the one moved from is empty.
-  QXAppIndex moved(std::move(index));
-  checkFinds(moved, model, probes);
-  checkFinds(index, {}, probes);
+  Run run;
+  while (in.remaining_bytes() > 0) run.step(in);
+  run.finish();
   return 0;
 }

@@ -522,42 +522,51 @@ TEST(QXAppIndex, FindsSideBySideInTwoLocales) {
   EXPECT_EQ(found[2], kFinds);
 }
 
-// A record of its own number string and names, the client name given.
-QXApplication recordWith(char const* number, char const* client = "client01") {
+// A record of its own number string and names, the client name and scope
+// name given.
+QXApplication recordWith(char const* number, char const* client = "client01",
+                         char const* scope = "Scope") {
   QXApplication record;
-  names(record, "Scope", client);
+  names(record, scope, client);
   record.setNumberString(number);
   return record;
 }
 
-// With as many entries beside as make each table grow in turn at the add:
-// a failed add keeps no text, so that the same add done after it leaves the
-// figure the add alone does. (A table grown before the failing allocation
-// stays grown, as after std::vector::reserve.)
-TEST(QXAppIndex, FailedAddAtEveryTableSizeKeepsNoText) {
-  QXApplication const fresh = recordWith("fresh", "fresh client");
-  for (std::uint64_t neighbours = 0; neighbours <= 20; ++neighbours) {
-    SCOPED_TRACE(testing::Message() << neighbours << " entries beside");
-    auto filled = [neighbours] {
-      QXAppIndex index;
-      for (std::uint64_t key = 1; key <= neighbours; ++key) {
-        std::string const tag = std::to_string(key);
-        index.add(key, recordWith(tag.c_str(), ("client" + tag).c_str()));
-      }
-      return index;
-    };
-    QXAppIndex alone = filled();
-    alone.add(0, fresh);
-    int const points = qxtest::failEachInTurn([&](int n) {
-      SCOPED_TRACE(n);
-      QXAppIndex index = filled();
-      bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(0, fresh); });
-      EXPECT_EQ(index.size(), neighbours + (threw ? 0 : 1));
-      if (threw) index.add(0, fresh);
-      EXPECT_EQ(index.bytesHeld(), alone.bytesHeld());
-      return threw;
-    });
-    EXPECT_GE(points, 2);
+// With as many entries beside as make each table grow in turn at the add (of
+// a new key, or replacing one): a failed add leaves the figure exactly as it
+// was, no table grown, and the same add done after it leaves the figure the
+// add alone does.
+TEST(QXAppIndex, FailedAddAtEveryTableSizeLeavesTheFigure) {
+  QXApplication const fresh = recordWith("fresh", "fresh client", "fresh scope");
+  for (std::uint64_t const key : {0u, 1u}) {
+    for (std::uint64_t neighbours = 0; neighbours <= 20; ++neighbours) {
+      SCOPED_TRACE(testing::Message() << "key " << key << ", " << neighbours << " entries beside");
+      // Texts of their own for every entry, so that both pools grow too.
+      auto filled = [neighbours] {
+        QXAppIndex index;
+        for (std::uint64_t n = 1; n <= neighbours; ++n) {
+          std::string const tag = std::to_string(n);
+          index.add(n, recordWith(tag.c_str(), ("client" + tag).c_str(), ("scope" + tag).c_str()));
+        }
+        return index;
+      };
+      QXAppIndex alone = filled();
+      int const added = alone.add(key, fresh);
+      int const points = qxtest::failEachInTurn([&](int n) {
+        SCOPED_TRACE(n);
+        QXAppIndex index = filled();
+        std::size_t const bytes = index.bytesHeld();
+        bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(key, fresh); });
+        EXPECT_EQ(index.size(), neighbours + (threw ? 0 : added));
+        if (threw) {
+          EXPECT_EQ(index.bytesHeld(), bytes);
+          index.add(key, fresh);
+        }
+        EXPECT_EQ(index.bytesHeld(), alone.bytesHeld());
+        return threw;
+      });
+      EXPECT_GE(points, 2);
+    }
   }
 }
 
@@ -707,7 +716,8 @@ TEST(QXAppIndex, LimitsThrowAndChangeNothing) {
 // The memory held, through bytesHeld. Records whose other names (scope,
 // instance, subclient, backup set and type) are the same store that text
 // once: an index of two such records holds less than one of two records
-// whose scope names differ, by as many bytes as that text takes.
+// whose scope names differ, by as many bytes as that text takes; so does a
+// record whose client name is its number string.
 TEST(QXAppIndex, SameOtherNamesAreStoredOnce) {
   QXAppIndex shared;
   shared.add(1, recordWith("1:1", "clientA"));
@@ -719,6 +729,12 @@ TEST(QXAppIndex, SameOtherNamesAreStoredOnce) {
   other.setNumberString("2:2");
   distinct.add(2, other);
   EXPECT_LT(shared.bytesHeld(), distinct.bytesHeld());
+  // A client name of the number string's bytes shares its text, both new.
+  QXAppIndex same;
+  same.add(1, recordWith("x", "x"));
+  QXAppIndex apart;
+  apart.add(1, recordWith("x", "y"));
+  EXPECT_LT(same.bytesHeld(), apart.bytesHeld());
 }
 
 // The entries of one cycle: texts of their own for each round, so that a
