@@ -195,13 +195,19 @@ struct QXApplication::Names {
   std::size_t backupSetLength = 0;
 };
 
-QXApplication::QXApplication() {
+// The named identity of a new record, in the order of the fields; what the
+// client name pointed to is the caller's to release.
+void QXApplication::emptyNames() {
   scopeName_[0] = '\0';
   clientName_ = nullptr;
   appType_ = QXAppType{};
   instanceName_[0] = '\0';
   subclientName_[0] = '\0';
   backupSetName_[0] = '\0';
+}
+
+QXApplication::QXApplication() {
+  emptyNames();
   clientId_ = 0;
   instanceId_ = 0;
   backupSetId_ = 0;
@@ -425,14 +431,7 @@ int QXApplication::receive(NWApplication const& msg, int& reason) {
   if (withNumber) storeMeasuredText(numberString_, number, numberLength);
   // The part msg leaves out is emptied as in a new record, so that the
   // record names what msg names and no part of what it held before.
-  if (!withNames) {
-    scopeName_[0] = '\0';
-    clientName_ = nullptr;
-    appType_ = QXAppType{};
-    instanceName_[0] = '\0';
-    subclientName_[0] = '\0';
-    backupSetName_[0] = '\0';
-  }
+  if (!withNames) emptyNames();
   if (!withNumber) numberString_[0] = '\0';
   hasNames_ = withNames;
   hasNumber_ = withNumber;

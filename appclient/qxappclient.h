@@ -258,6 +258,7 @@ class QXAPPCLIENT_EXPORT QXApplication : public EvEvent {
   QXAPPCLIENT_LOCAL int fillSessionMsg(NWApplication& msg, int& reason);
   QXAPPCLIENT_LOCAL int receive(NWApplication const& msg, int& reason);
   QXAPPCLIENT_LOCAL char* storeNames(Names const& names, char* client);
+  QXAPPCLIENT_LOCAL void emptyNames();  // as in a new record; the client-name buffer not released
 
   char scopeName_[kNameCapacity];
   char* clientName_;  // new[] buffer owned by the record, or null
