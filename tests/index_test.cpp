@@ -570,6 +570,40 @@ TEST(QXAppIndex, FailedAddAtEveryTableSizeLeavesTheFigure) {
   }
 }
 
+// An add that fails after it took a hold on texts the index already held
+// gives each hold back: once the entry that held them goes, so do they. The
+// null client name's entry holds no client text, and gives back none.
+TEST(QXAppIndex, FailedAddGivesBackItsHoldsOnHeldTexts) {
+  QXApplication const held = recordWith("1:1");  // client01, Scope
+  QXApplication const sharing = recordWith("1:1", "client01", "other scope");
+  QXApplication const withoutClient = [] {
+    QXApplication record;
+    dropClient(record);
+    record.setNumberString("1:1");
+    return record;
+  }();
+  for (QXApplication const* kept : {&held, &withoutClient}) {
+    SCOPED_TRACE(kept == &held ? "the client name held" : "a null client name held");
+    QXAppIndex gone;  // the same adds and removals, without the failed add
+    gone.add(1, *kept);
+    gone.add(1, *kept);  // replaced by itself: a replaced entry lets go of its texts
+    gone.remove(1);
+    int const points = qxtest::failEachInTurn([&](int n) {
+      SCOPED_TRACE(n);
+      QXAppIndex index;
+      index.add(1, *kept);
+      index.add(1, *kept);
+      bool const threw = qxtest::withNthNewThrowing(n, [&] { index.add(2, sharing); });
+      if (!threw) return false;  // tables grown for the second entry: another figure
+      index.remove(1);
+      EXPECT_EQ(index.size(), 0u);
+      EXPECT_EQ(index.bytesHeld(), gone.bytesHeld());
+      return true;
+    });
+    EXPECT_GE(points, 1);
+  }
+}
+
 TEST(QXAppIndex, AddSaysNewOrReplacedAndContainsAndKeysTell) {
   QXAppIndex index;
   Keys keys{12345};
